@@ -1,0 +1,144 @@
+#ifndef YDEBUG_H
+#define YDEBUG_H
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+#include <QtGlobal>
+#include <cstdio>
+
+class YDebug;
+class YSemaphore;
+
+// A manipulator such as endl: takes the statement and returns it.
+typedef YDebug& (*YDebugFunction)(YDebug&);
+
+// Process-wide logging. A program registers named streams, each bound to a sink (a log
+// file, standard output or standard error) with its own verbosity. One statement writes
+// one line:  yDebug1(YD_LOG) << "text" << 42 << endl;
+class YDebug
+{
+public:
+    enum debug_level_t {
+        YSYSTEM = -1,
+        YERROR = 0,
+        YWARNING = 1,
+        YNOTICE = 2,
+        YDBG1 = 3,
+        YDBG2 = 4,
+        YDBG3 = 5,
+        DBG_LAST = 6
+    };
+
+    // The id of a registered stream: the index of its sink in the sink table.
+    class StreamId
+    {
+    public:
+        StreamId() : id(1) {} // the standard-error stream until registration
+        int getId() const { return id; }
+        bool operator==(const StreamId& other) const { return id == other.id; }
+
+    private:
+        friend class YDebug;
+        explicit StreamId(int i) : id(i) {}
+        int id;
+    };
+
+    static const StreamId STDOUT;
+    static const StreamId STDERR;
+    enum { MAX_SINKS = 50 };
+
+    // Stream management.
+    static StreamId registerStream(const QByteArray& streamName, const char* filename);
+    static void unregisterStream(StreamId id);
+    static void setDebugLevel(StreamId id, int newDebugLevel);
+    static debug_level_t getDebugLevel(StreamId id);
+    static void setRotationSize(StreamId id, int logRotationSize);
+    static void registerCrashHandler(StreamId id);
+    static void setTimestampWithMilliseconds(bool withMilliseconds);
+    static void setPrintProcessIdAndThreadId(bool print);
+    static bool getPrintProcessIdAndThreadId();
+
+    // Statement factories, one per level.
+    static YDebug yDebugSystem(StreamId id) { return YDebug(id, YSYSTEM); }
+    static YDebug yDebugError(StreamId id) { return YDebug(id, YERROR); }
+    static YDebug yDebugWarning(StreamId id) { return YDebug(id, YWARNING); }
+    static YDebug yDebugNotice(StreamId id) { return YDebug(id, YNOTICE); }
+    static YDebug yDebug1(StreamId id) { return YDebug(id, YDBG1); }
+    static YDebug yDebug2(StreamId id) { return YDebug(id, YDBG2); }
+    static YDebug yDebug3(StreamId id) { return YDebug(id, YDBG3); }
+
+    YDebug& operator<<(const char* text);
+    YDebug& operator<<(const QString& text);
+    YDebug& operator<<(const QByteArray& bytes);
+    YDebug& operator<<(int value) { return active() ? appendInteger(value) : *this; }
+    YDebug& operator<<(unsigned int value) { return active() ? appendInteger(value) : *this; }
+    YDebug& operator<<(long value) { return active() ? appendInteger(qint64(value)) : *this; }
+    YDebug& operator<<(qint64 value) { return active() ? appendInteger(value) : *this; }
+    YDebug& operator<<(YDebugFunction manipulator) { return manipulator(*this); }
+
+    // Writes the line built so far as one line of the sink.
+    void flush();
+    YDebug& space() { _space = true; return *this; }
+    YDebug& nospace() { _space = false; return *this; }
+    YDebug& setHexMode(bool hex) { _hex = hex; return *this; }
+    bool active() const { return _active; }
+
+private:
+    class YDebugSink;
+
+    YDebug(StreamId id, debug_level_t level);
+    static YDebugSink* getSink(StreamId id);
+    static YDebugSink* createSink(FILE* fd, debug_level_t debugLevel, const QByteArray& streamName);
+    static YDebugSink* createSink(const char* filename, debug_level_t debugLevel, const QByteArray& streamName);
+    static const char* levelName(debug_level_t level);
+
+    void printNewLineHeader();
+    void appendItem(const char* data, qsizetype size);
+    template <typename Integer> YDebug& appendInteger(Integer value);
+
+    YDebugSink* _sink;
+    debug_level_t _debugLevel;
+    bool _movedToNewLine;
+    bool _space;
+    QByteArray _content;
+    bool _active;
+    bool _hex;
+
+    static YDebugSink* _sinkList[MAX_SINKS];
+    static int _nextSink;
+    static const char* const _debugLevelStrings[8];
+    static const char* const _TIMESTAMP_FORMAT_WITHOUT_MILLISECONDS;
+    static const char* const _TIMESTAMP_FORMAT_WITH_MILLISECONDS;
+    static const char* _timestampFormat;
+    static bool _printProcessIdAndThreadId;
+
+    friend struct YDebugStandardSinks;
+};
+
+// Ends a statement: writes its line.
+YDebug& endl(YDebug& debug);
+
+inline YDebug yDebugSystem(YDebug::StreamId id) { return YDebug::yDebugSystem(id); }
+inline YDebug yDebugError(YDebug::StreamId id) { return YDebug::yDebugError(id); }
+inline YDebug yDebugWarning(YDebug::StreamId id) { return YDebug::yDebugWarning(id); }
+inline YDebug yDebugNotice(YDebug::StreamId id) { return YDebug::yDebugNotice(id); }
+inline YDebug yDebug1(YDebug::StreamId id) { return YDebug::yDebug1(id); }
+inline YDebug yDebug2(YDebug::StreamId id) { return YDebug::yDebug2(id); }
+inline YDebug yDebug3(YDebug::StreamId id) { return YDebug::yDebug3(id); }
+
+#include "YDebugSink.h"
+
+inline YDebug::YDebugSink* YDebug::getSink(StreamId id)
+{
+    YDebugSink* sink = (id.id >= 0 && id.id < MAX_SINKS) ? _sinkList[id.id] : nullptr;
+    return sink ? sink : _sinkList[1];
+}
+
+inline YDebug::YDebug(StreamId id, debug_level_t level)
+    : _sink(getSink(id)), _debugLevel(level), _movedToNewLine(true), _space(true),
+      _active(_sink && _sink->isWritableAt(level)), _hex(false)
+{
+}
+
+#endif

@@ -1,0 +1,48 @@
+#ifndef YDEBUGSINK_H
+#define YDEBUGSINK_H
+
+// Included by YDebug.h only: the sink is private to YDebug.
+
+// Where the lines of one stream go: an open stdio stream with its own verbosity and,
+// for a log file, the state of its size-based rotation.
+class YDebug::YDebugSink
+{
+public:
+    YDebugSink(FILE* fstream, debug_level_t level, const QByteArray& streamName, bool ownsStream);
+    ~YDebugSink();
+
+    // A dummy sink stands in a released slot; statements on it write nothing.
+    static YDebugSink* createDummy();
+
+    bool isWritableAt(debug_level_t level) const
+    {
+        return _fstream != nullptr && !_isDummy && _globalDebugLevel >= level;
+    }
+
+    void closeSink();
+    FILE* getFStream() const { return _fstream; }
+    const QByteArray& getStreamName() const { return _streamName; }
+    void setFilePath(const QByteArray& path) { _sinkFilePath = path; }
+    bool isDummy() const { return _isDummy; }
+
+    // Rotation (run after every written line, serialised across processes).
+    void reportFlushed();
+    bool rotateLogFile();
+    qint32 getLogSize();
+    void setRotationSize(int size);
+
+    debug_level_t _globalDebugLevel;
+
+private:
+    FILE* _fstream;
+    bool _ownsStream;
+    QByteArray _streamName;
+    QByteArray _sinkFilePath;
+    bool _rotatable;
+    qint32 _maxSize;
+    QFile _handleToCheckSize;
+    YSemaphore* _rotationSem;
+    bool _isDummy;
+};
+
+#endif

@@ -1,0 +1,132 @@
+// The module as the engine sees it: entry, hooks, directives, registrations, info table.
+#include "php_yarl_deployment.h"
+#include "YDErrorCode.h"
+
+extern "C" {
+#include "ext/standard/info.h"
+#include "zend_attributes.h"
+#include "zend_exceptions.h"
+}
+
+enum { YD_STATUS_OFF = 0, YD_STATUS_ON = 1 };
+
+#include "yarl_deployment_arginfo.h"
+
+zend_deployment_globals deployment_globals;
+int _module_number = 0;
+YDebug::StreamId YD_LOG; // the standard-error stream until start-up
+
+zend_class_entry* deployment_manager_class_entry_ptr = nullptr;
+zend_class_entry* deployment_product_class_entry_ptr = nullptr;
+zend_class_entry* deployment_package_class_entry_ptr = nullptr;
+zend_class_entry* deployment_application_class_entry_ptr = nullptr;
+zend_class_entry* yd_exception = nullptr;
+
+int YD_MANAGER_DATATYPE = 0;
+int YD_PACKAGE_DATATYPE = 0;
+const char* const YD_MANAGER_DATATYPE_NAME = "Internal YD Manager Data";
+const char* const YD_PACKAGE_DATATYPE_NAME = "Internal YD Package Data";
+
+PHP_INI_BEGIN()
+STD_PHP_INI_ENTRY("yarl_deployment.daemon_connection_timeout", "30", PHP_INI_SYSTEM, OnUpdateLong,
+                  daemon_connection_timeout, zend_deployment_globals, deployment_globals)
+STD_PHP_INI_ENTRY("yarl_deployment.default_binding", "unix://yarl_deployment.sock", PHP_INI_SYSTEM,
+                  OnUpdateString, default_binding, zend_deployment_globals, deployment_globals)
+STD_PHP_INI_ENTRY("yarl_deployment.log_verbosity_level", "2", PHP_INI_SYSTEM, OnUpdateLong,
+                  log_verbosity_level, zend_deployment_globals, deployment_globals)
+STD_PHP_INI_ENTRY("yarl_deployment.log_rotation_size", "10", PHP_INI_SYSTEM, OnUpdateLong,
+                  log_rotation_size, zend_deployment_globals, deployment_globals)
+PHP_INI_END()
+
+// Global functions named like the classes; they share the constructors' handlers.
+static const zend_function_entry ext_functions[] = {
+    ZEND_FE_END
+};
+
+static void php_deployment_init_globals(zend_deployment_globals* globals)
+{
+    memset(globals, 0, sizeof *globals);
+}
+
+static void manager_free_data_resource(zend_resource*)
+{
+}
+
+static void package_free_data_resource(zend_resource*)
+{
+}
+
+static void register_classes()
+{
+    deployment_manager_class_entry_ptr = register_class_YarlDeploymentManager();
+    deployment_product_class_entry_ptr = register_class_YarlDeploymentProduct();
+    deployment_package_class_entry_ptr = register_class_YarlDeploymentPackage();
+    deployment_application_class_entry_ptr = register_class_YarlDeploymentApplication();
+    yd_exception = register_class_YarlDeploymentException(zend_ce_exception);
+}
+
+static void register_resource_types(int module_number)
+{
+    YD_MANAGER_DATATYPE = zend_register_list_destructors_ex(manager_free_data_resource, nullptr,
+                                                            YD_MANAGER_DATATYPE_NAME, module_number);
+    YD_PACKAGE_DATATYPE = zend_register_list_destructors_ex(package_free_data_resource, nullptr,
+                                                            YD_PACKAGE_DATATYPE_NAME, module_number);
+}
+
+static PHP_MINIT_FUNCTION(yarl_deployment)
+{
+    _module_number = module_number;
+    php_deployment_init_globals(&deployment_globals);
+    REGISTER_INI_ENTRIES();
+
+    register_classes();
+    register_resource_types(module_number);
+    register_yarl_deployment_symbols(module_number);
+    YDebug::yDebug1(YD_LOG) << "Deployment extension loaded at pid" << int(getpid()) << endl;
+    return SUCCESS;
+}
+
+static PHP_MSHUTDOWN_FUNCTION(yarl_deployment)
+{
+    YDebug::yDebug1(YD_LOG) << "Deployment extension unloaded at pid" << int(getpid()) << endl;
+    YDebug::unregisterStream(YD_LOG);
+    return SUCCESS;
+}
+
+static PHP_RINIT_FUNCTION(yarl_deployment)
+{
+    return SUCCESS;
+}
+
+static PHP_RSHUTDOWN_FUNCTION(yarl_deployment)
+{
+    return SUCCESS;
+}
+
+static PHP_MINFO_FUNCTION(yarl_deployment)
+{
+    char verbosity[32];
+    snprintf(verbosity, sizeof verbosity, ZEND_LONG_FMT, deployment_globals.log_verbosity_level);
+    php_info_print_table_start();
+    php_info_print_table_row(2, "Version", YARL_DEPLOYMENT_VERSION);
+    php_info_print_table_row(2, "Enable", deployment_globals.enable ? "Yes" : "No");
+    php_info_print_table_row(2, "Default binding",
+                             deployment_globals.default_binding ? deployment_globals.default_binding : "");
+    php_info_print_table_row(2, "Log verbosity", verbosity);
+    php_info_print_table_end();
+}
+
+zend_module_entry YarlDeploymentExt_module_entry = {
+    STANDARD_MODULE_HEADER,
+    YARL_DEPLOYMENT_NAME,
+    ext_functions,
+    PHP_MINIT(yarl_deployment),
+    PHP_MSHUTDOWN(yarl_deployment),
+    PHP_RINIT(yarl_deployment),
+    PHP_RSHUTDOWN(yarl_deployment),
+    PHP_MINFO(yarl_deployment),
+    YARL_DEPLOYMENT_VERSION,
+    STANDARD_MODULE_PROPERTIES
+};
+
+ZEND_GET_MODULE(YarlDeploymentExt)

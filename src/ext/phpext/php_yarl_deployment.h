@@ -1,0 +1,42 @@
+#ifndef PHP_YARL_DEPLOYMENT_H
+#define PHP_YARL_DEPLOYMENT_H
+
+#include "YDebug.h"
+
+extern "C" {
+#include "php.h"
+}
+
+#define YARL_DEPLOYMENT_NAME "Yarl Deployment"
+#define YARL_DEPLOYMENT_VERSION "4.0"
+
+// Values of the module's directives; a single process-wide record.
+struct zend_deployment_globals {
+    int enable;
+    zend_long log_verbosity_level;
+    zend_long log_rotation_size;
+    zend_long daemon_connection_timeout;
+    char* default_binding;
+};
+
+extern zend_deployment_globals deployment_globals;
+extern zend_module_entry YarlDeploymentExt_module_entry;
+extern int _module_number;
+
+// The extension's log stream; the standard-error stream until start-up opens its own.
+extern YDebug::StreamId YD_LOG;
+
+// Class handles, set by registration.
+extern zend_class_entry* deployment_manager_class_entry_ptr;
+extern zend_class_entry* deployment_product_class_entry_ptr;
+extern zend_class_entry* deployment_package_class_entry_ptr;
+extern zend_class_entry* deployment_application_class_entry_ptr;
+extern zend_class_entry* yd_exception;
+
+// Resource types, set by registration.
+extern int YD_MANAGER_DATATYPE;
+extern int YD_PACKAGE_DATATYPE;
+extern const char* const YD_MANAGER_DATATYPE_NAME;
+extern const char* const YD_PACKAGE_DATATYPE_NAME;
+
+#endif
