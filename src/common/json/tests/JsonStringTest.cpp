@@ -1,0 +1,26 @@
+#include "JsonString.h"
+
+#include <gtest/gtest.h>
+
+TEST(JsonString, EscapesWhatJsonRequiresPlusTheSolidus)
+{
+    struct Case { QString input; QString expected; };
+    const Case cases[] = {
+        {QString(), QStringLiteral("\"\"")},
+        {QStringLiteral("a/b"), QStringLiteral("\"a\\/b\"")},
+        {QStringLiteral("q\"b\\"), QStringLiteral("\"q\\\"b\\\\\"")},
+        {QStringLiteral("\n\r\t\f\b"), QStringLiteral("\"\\n\\r\\t\\f\\b\"")},
+        {QString(QChar(0x1B)) + QChar(0x01) + QChar(0x1F), QStringLiteral("\"\\u001B\\u0001\\u001F\"")},
+        {QString(QChar(0)), QStringLiteral("\"\\u0000\"")},
+        {QString(QChar(0x7F)) + QChar(0x20), QString("\"") + QChar(0x7F) + " \""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.expected, jsonString(c.input)) << c.input.toStdString();
+}
+
+TEST(JsonString, KeepsNonAsciiAndSurrogatesUnescaped)
+{
+    QString input = QString::fromUtf8("\xc3\xa9\xf0\x9f\x98\x80");
+    QString literal = jsonString(input);
+    EXPECT_EQ(QByteArray("\"\xc3\xa9\xf0\x9f\x98\x80\""), literal.toUtf8());
+}
