@@ -14,7 +14,6 @@ enum { YD_STATUS_OFF = 0, YD_STATUS_ON = 1 };
 
 zend_deployment_globals deployment_globals;
 int _module_number = 0;
-YDebug::StreamId YD_LOG; // the standard-error stream until start-up
 
 zend_class_entry* deployment_manager_class_entry_ptr = nullptr;
 zend_class_entry* deployment_product_class_entry_ptr = nullptr;

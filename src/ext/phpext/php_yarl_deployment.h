@@ -1,7 +1,7 @@
 #ifndef PHP_YARL_DEPLOYMENT_H
 #define PHP_YARL_DEPLOYMENT_H
 
-#include "YDebug.h"
+#include "YDLog.h"
 
 extern "C" {
 #include "php.h"
@@ -22,9 +22,6 @@ struct zend_deployment_globals {
 extern zend_deployment_globals deployment_globals;
 extern zend_module_entry YarlDeploymentExt_module_entry;
 extern int _module_number;
-
-// The extension's log stream; the standard-error stream until start-up opens its own.
-extern YDebug::StreamId YD_LOG;
 
 // Class handles, set by registration.
 extern zend_class_entry* deployment_manager_class_entry_ptr;

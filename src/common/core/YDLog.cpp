@@ -1,0 +1,3 @@
+#include "YDLog.h"
+
+YDebug::StreamId YD_LOG;
