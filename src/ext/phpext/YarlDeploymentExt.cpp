@@ -39,6 +39,10 @@ PHP_INI_END()
 
 // Global functions named like the classes; they share the constructors' handlers.
 static const zend_function_entry ext_functions[] = {
+    ZEND_RAW_FENTRY("YarlDeploymentProduct", ZEND_MN(YarlDeploymentProduct___construct),
+                    arginfo_class_YarlDeploymentProduct___construct, 0)
+    ZEND_RAW_FENTRY("YarlDeploymentApplication", ZEND_MN(YarlDeploymentApplication___construct),
+                    arginfo_class_YarlDeploymentApplication___construct, 0)
     ZEND_FE_END
 };
 

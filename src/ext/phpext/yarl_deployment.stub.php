@@ -69,6 +69,25 @@ class YarlDeploymentManager
 #[\AllowDynamicProperties]
 class YarlDeploymentProduct
 {
+    public function __construct(string $baseUrl, string $name, array $applications) {}
+
+    /**
+     * @implementation-alias YarlDeploymentProduct::__construct
+     * @return void
+     */
+    public function YarlDeploymentProduct(string $baseUrl, string $name, array $applications) {}
+
+    /** @return array the applications keyed by application id */
+    public function getApplications(): mixed {}
+
+    public function isRollbackable(): mixed {}
+
+    /** @return string the base URL */
+    public function getId(): mixed {}
+
+    public function getName(): mixed {}
+
+    public function getBaseUrl(): mixed {}
 }
 
 /** A deployment package file. */
@@ -81,6 +100,31 @@ class YarlDeploymentPackage
 #[\AllowDynamicProperties]
 class YarlDeploymentApplication
 {
+    /** @var int */
+    public const STATUS_STAGED = 0;
+    /** @var int */
+    public const STATUS_ACTIVE = 1;
+    /** @var int */
+    public const STATUS_INACTIVE = 2;
+
+    public function __construct(string $name, string $version, string $baseUrl, int $status, int $lastUpdated) {}
+
+    /**
+     * @implementation-alias YarlDeploymentApplication::__construct
+     * @return void
+     */
+    public function YarlDeploymentApplication(string $name, string $version, string $baseUrl, int $status, int $lastUpdated) {}
+
+    public function getStatus(): mixed {}
+
+    public function getVersion(): mixed {}
+
+    public function getLastUpdatedTime(): mixed {}
+
+    public function getProductId(): mixed {}
+
+    /** @return string base URL, "@" and version */
+    public function getId(): string {}
 }
 
 /** Raised for every failure; its code is one of the YD_ERROR_* constants. */

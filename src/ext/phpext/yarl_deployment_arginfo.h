@@ -1,7 +1,59 @@
 /* This is a generated file, edit the .stub.php file instead.
- * Stub hash: 1c463ba2c03d3f8ccc41132c93ac5ff3b47e5fe3 */
+ * Stub hash: c896b206756895de1f2e3d3f679f18f2814d2039 */
+
+ZEND_BEGIN_ARG_INFO_EX(arginfo_class_YarlDeploymentProduct___construct, 0, 0, 3)
+	ZEND_ARG_TYPE_INFO(0, baseUrl, IS_STRING, 0)
+	ZEND_ARG_TYPE_INFO(0, name, IS_STRING, 0)
+	ZEND_ARG_TYPE_INFO(0, applications, IS_ARRAY, 0)
+ZEND_END_ARG_INFO()
+
+#define arginfo_class_YarlDeploymentProduct_YarlDeploymentProduct arginfo_class_YarlDeploymentProduct___construct
+
+ZEND_BEGIN_ARG_WITH_RETURN_TYPE_INFO_EX(arginfo_class_YarlDeploymentProduct_getApplications, 0, 0, IS_MIXED, 0)
+ZEND_END_ARG_INFO()
+
+#define arginfo_class_YarlDeploymentProduct_isRollbackable arginfo_class_YarlDeploymentProduct_getApplications
+
+#define arginfo_class_YarlDeploymentProduct_getId arginfo_class_YarlDeploymentProduct_getApplications
+
+#define arginfo_class_YarlDeploymentProduct_getName arginfo_class_YarlDeploymentProduct_getApplications
+
+#define arginfo_class_YarlDeploymentProduct_getBaseUrl arginfo_class_YarlDeploymentProduct_getApplications
+
+ZEND_BEGIN_ARG_INFO_EX(arginfo_class_YarlDeploymentApplication___construct, 0, 0, 5)
+	ZEND_ARG_TYPE_INFO(0, name, IS_STRING, 0)
+	ZEND_ARG_TYPE_INFO(0, version, IS_STRING, 0)
+	ZEND_ARG_TYPE_INFO(0, baseUrl, IS_STRING, 0)
+	ZEND_ARG_TYPE_INFO(0, status, IS_LONG, 0)
+	ZEND_ARG_TYPE_INFO(0, lastUpdated, IS_LONG, 0)
+ZEND_END_ARG_INFO()
+
+#define arginfo_class_YarlDeploymentApplication_YarlDeploymentApplication arginfo_class_YarlDeploymentApplication___construct
+
+#define arginfo_class_YarlDeploymentApplication_getStatus arginfo_class_YarlDeploymentProduct_getApplications
+
+#define arginfo_class_YarlDeploymentApplication_getVersion arginfo_class_YarlDeploymentProduct_getApplications
+
+#define arginfo_class_YarlDeploymentApplication_getLastUpdatedTime arginfo_class_YarlDeploymentProduct_getApplications
+
+#define arginfo_class_YarlDeploymentApplication_getProductId arginfo_class_YarlDeploymentProduct_getApplications
+
+ZEND_BEGIN_ARG_WITH_RETURN_TYPE_INFO_EX(arginfo_class_YarlDeploymentApplication_getId, 0, 0, IS_STRING, 0)
+ZEND_END_ARG_INFO()
 
 
+ZEND_METHOD(YarlDeploymentProduct, __construct);
+ZEND_METHOD(YarlDeploymentProduct, getApplications);
+ZEND_METHOD(YarlDeploymentProduct, isRollbackable);
+ZEND_METHOD(YarlDeploymentProduct, getId);
+ZEND_METHOD(YarlDeploymentProduct, getName);
+ZEND_METHOD(YarlDeploymentProduct, getBaseUrl);
+ZEND_METHOD(YarlDeploymentApplication, __construct);
+ZEND_METHOD(YarlDeploymentApplication, getStatus);
+ZEND_METHOD(YarlDeploymentApplication, getVersion);
+ZEND_METHOD(YarlDeploymentApplication, getLastUpdatedTime);
+ZEND_METHOD(YarlDeploymentApplication, getProductId);
+ZEND_METHOD(YarlDeploymentApplication, getId);
 
 
 static const zend_function_entry class_YarlDeploymentManager_methods[] = {
@@ -10,6 +62,13 @@ static const zend_function_entry class_YarlDeploymentManager_methods[] = {
 
 
 static const zend_function_entry class_YarlDeploymentProduct_methods[] = {
+	ZEND_ME(YarlDeploymentProduct, __construct, arginfo_class_YarlDeploymentProduct___construct, ZEND_ACC_PUBLIC)
+	ZEND_MALIAS(YarlDeploymentProduct, YarlDeploymentProduct, __construct, arginfo_class_YarlDeploymentProduct_YarlDeploymentProduct, ZEND_ACC_PUBLIC)
+	ZEND_ME(YarlDeploymentProduct, getApplications, arginfo_class_YarlDeploymentProduct_getApplications, ZEND_ACC_PUBLIC)
+	ZEND_ME(YarlDeploymentProduct, isRollbackable, arginfo_class_YarlDeploymentProduct_isRollbackable, ZEND_ACC_PUBLIC)
+	ZEND_ME(YarlDeploymentProduct, getId, arginfo_class_YarlDeploymentProduct_getId, ZEND_ACC_PUBLIC)
+	ZEND_ME(YarlDeploymentProduct, getName, arginfo_class_YarlDeploymentProduct_getName, ZEND_ACC_PUBLIC)
+	ZEND_ME(YarlDeploymentProduct, getBaseUrl, arginfo_class_YarlDeploymentProduct_getBaseUrl, ZEND_ACC_PUBLIC)
 	ZEND_FE_END
 };
 
@@ -20,6 +79,13 @@ static const zend_function_entry class_YarlDeploymentPackage_methods[] = {
 
 
 static const zend_function_entry class_YarlDeploymentApplication_methods[] = {
+	ZEND_ME(YarlDeploymentApplication, __construct, arginfo_class_YarlDeploymentApplication___construct, ZEND_ACC_PUBLIC)
+	ZEND_MALIAS(YarlDeploymentApplication, YarlDeploymentApplication, __construct, arginfo_class_YarlDeploymentApplication_YarlDeploymentApplication, ZEND_ACC_PUBLIC)
+	ZEND_ME(YarlDeploymentApplication, getStatus, arginfo_class_YarlDeploymentApplication_getStatus, ZEND_ACC_PUBLIC)
+	ZEND_ME(YarlDeploymentApplication, getVersion, arginfo_class_YarlDeploymentApplication_getVersion, ZEND_ACC_PUBLIC)
+	ZEND_ME(YarlDeploymentApplication, getLastUpdatedTime, arginfo_class_YarlDeploymentApplication_getLastUpdatedTime, ZEND_ACC_PUBLIC)
+	ZEND_ME(YarlDeploymentApplication, getProductId, arginfo_class_YarlDeploymentApplication_getProductId, ZEND_ACC_PUBLIC)
+	ZEND_ME(YarlDeploymentApplication, getId, arginfo_class_YarlDeploymentApplication_getId, ZEND_ACC_PUBLIC)
 	ZEND_FE_END
 };
 
@@ -94,6 +160,24 @@ static zend_class_entry *register_class_YarlDeploymentApplication(void)
 	INIT_CLASS_ENTRY(ce, "YarlDeploymentApplication", class_YarlDeploymentApplication_methods);
 	class_entry = zend_register_internal_class_ex(&ce, NULL);
 	class_entry->ce_flags |= ZEND_ACC_ALLOW_DYNAMIC_PROPERTIES;
+
+	zval const_STATUS_STAGED_value;
+	ZVAL_LONG(&const_STATUS_STAGED_value, 0);
+	zend_string *const_STATUS_STAGED_name = zend_string_init_interned("STATUS_STAGED", sizeof("STATUS_STAGED") - 1, 1);
+	zend_declare_class_constant_ex(class_entry, const_STATUS_STAGED_name, &const_STATUS_STAGED_value, ZEND_ACC_PUBLIC, NULL);
+	zend_string_release(const_STATUS_STAGED_name);
+
+	zval const_STATUS_ACTIVE_value;
+	ZVAL_LONG(&const_STATUS_ACTIVE_value, 1);
+	zend_string *const_STATUS_ACTIVE_name = zend_string_init_interned("STATUS_ACTIVE", sizeof("STATUS_ACTIVE") - 1, 1);
+	zend_declare_class_constant_ex(class_entry, const_STATUS_ACTIVE_name, &const_STATUS_ACTIVE_value, ZEND_ACC_PUBLIC, NULL);
+	zend_string_release(const_STATUS_ACTIVE_name);
+
+	zval const_STATUS_INACTIVE_value;
+	ZVAL_LONG(&const_STATUS_INACTIVE_value, 2);
+	zend_string *const_STATUS_INACTIVE_name = zend_string_init_interned("STATUS_INACTIVE", sizeof("STATUS_INACTIVE") - 1, 1);
+	zend_declare_class_constant_ex(class_entry, const_STATUS_INACTIVE_name, &const_STATUS_INACTIVE_value, ZEND_ACC_PUBLIC, NULL);
+	zend_string_release(const_STATUS_INACTIVE_name);
 
 	zend_string *attribute_name_AllowDynamicProperties_class_YarlDeploymentApplication = zend_string_init_interned("AllowDynamicProperties", sizeof("AllowDynamicProperties") - 1, 1);
 	zend_add_class_attribute(class_entry, attribute_name_AllowDynamicProperties_class_YarlDeploymentApplication, 0);

@@ -1,0 +1,22 @@
+#ifndef PHPOBJECTSUPPORT_H
+#define PHPOBJECTSUPPORT_H
+
+extern "C" {
+#include "php.h"
+}
+
+// Small helpers shared by the module's classes for working with script objects.
+
+// True when the handler runs on an object. The constructors' handlers are also bound to
+// global functions of the same names, and those calls have none: they raise an Error.
+bool requireObject(zval* self, const char* function);
+
+// Returns a copy of a property's current value, read the way a script would read it
+// (a removed property gives the engine's warning and null).
+void returnPropertyCopy(zval* self, const char* name, zval* return_value);
+
+// A property's value as a string; a value of another type that a script put there is
+// converted the way PHP converts it, so it can never be misread.
+zend_string* propertyAsString(zval* self, const char* name);
+
+#endif

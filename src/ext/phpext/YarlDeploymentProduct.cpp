@@ -1,0 +1,50 @@
+// YarlDeploymentProduct: an installed application with its versions, a plain value object.
+#include "YarlDeploymentProduct.h"
+
+#include "PhpObjectSupport.h"
+#include "php_yarl_deployment.h"
+
+ZEND_METHOD(YarlDeploymentProduct, __construct)
+{
+    zend_string* baseUrl;
+    zend_string* name;
+    zval* applications;
+    ZEND_PARSE_PARAMETERS_START(3, 3)
+        Z_PARAM_STR(baseUrl)
+        Z_PARAM_STR(name)
+        Z_PARAM_ARRAY(applications)
+    ZEND_PARSE_PARAMETERS_END();
+    if (!requireObject(ZEND_THIS, "YarlDeploymentProduct"))
+        return;
+
+    zval* self = ZEND_THIS;
+    add_property_str(self, PROD_BASE_URL_MEMBER, zend_string_copy(baseUrl));
+    add_property_str(self, PROD_NAME_MEMBER, zend_string_copy(name));
+    add_property_zval(self, PROD_APPLICATIONS_MEMBER, applications);
+    add_property_bool(self, PROD_IS_ROLLBACKABLE_MEMBER, false);
+}
+
+ZEND_METHOD(YarlDeploymentProduct, getApplications)
+{
+    returnPropertyCopy(ZEND_THIS, PROD_APPLICATIONS_MEMBER, return_value);
+}
+
+ZEND_METHOD(YarlDeploymentProduct, isRollbackable)
+{
+    returnPropertyCopy(ZEND_THIS, PROD_IS_ROLLBACKABLE_MEMBER, return_value);
+}
+
+ZEND_METHOD(YarlDeploymentProduct, getId)
+{
+    returnPropertyCopy(ZEND_THIS, PROD_BASE_URL_MEMBER, return_value);
+}
+
+ZEND_METHOD(YarlDeploymentProduct, getName)
+{
+    returnPropertyCopy(ZEND_THIS, PROD_NAME_MEMBER, return_value);
+}
+
+ZEND_METHOD(YarlDeploymentProduct, getBaseUrl)
+{
+    returnPropertyCopy(ZEND_THIS, PROD_BASE_URL_MEMBER, return_value);
+}
