@@ -30,3 +30,25 @@ QString jsonString(const QString& s)
     result.append(QLatin1Char('"'));
     return result;
 }
+
+QString jsonAsciiString(const QString& s)
+{
+    QString result;
+    result.reserve(s.size() + 2);
+    result.append(QLatin1Char('"'));
+    for (QChar c : s) {
+        const char16_t unit = c.unicode();
+        if (unit < 0x20) {
+            QString escaped = jsonString(QString(c)); // the control escapes, quoted
+            result.append(QStringView(escaped).mid(1, escaped.size() - 2));
+        } else if (unit >= 0x7F) {
+            result.append(QString::asprintf("\\u%04X", unsigned(unit)));
+        } else {
+            if (unit == '"' || unit == '\\')
+                result.append(QLatin1Char('\\'));
+            result.append(c);
+        }
+    }
+    result.append(QLatin1Char('"'));
+    return result;
+}

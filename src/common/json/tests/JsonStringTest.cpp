@@ -24,3 +24,17 @@ TEST(JsonString, KeepsNonAsciiAndSurrogatesUnescaped)
     QString literal = jsonString(input);
     EXPECT_EQ(QByteArray("\"\xc3\xa9\xf0\x9f\x98\x80\""), literal.toUtf8());
 }
+
+TEST(JsonAsciiString, EscapesEverythingOutsideAsciiButNotTheSolidus)
+{
+    struct Case { QString input; QByteArray expected; };
+    const Case cases[] = {
+        {QStringLiteral("/shop"), "\"/shop\""},
+        {QStringLiteral("a\",\"cmd\":\"remove"), "\"a\\\",\\\"cmd\\\":\\\"remove\""},
+        {QStringLiteral("back\\slash\ttab"), "\"back\\\\slash\\ttab\""},
+        {QString(QChar(0x01)) + QChar(0x7F), "\"\\u0001\\u007F\""},
+        {QString::fromUtf8("B\xc3\xbcro \xf0\x9f\x98\x80"), "\"B\\u00FCro \\uD83D\\uDE00\""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.expected, jsonAsciiString(c.input).toLatin1()) << c.input.toStdString();
+}
