@@ -1,0 +1,37 @@
+#ifndef YDAPPLICATION_H
+#define YDAPPLICATION_H
+
+#include "YDApplicationVersion.h"
+
+#include <QList>
+#include <QString>
+
+// A deployed web application, identified by its base URL, with the versions attached
+// to this record. A plain value type.
+class YDApplication
+{
+public:
+    YDApplication();
+    YDApplication(const QString& name, const QString& baseUrl);
+
+    void setPersistencyId(int id) { _persistencyId = id; }
+    int getPersistencyId() const { return _persistencyId; }
+    void setName(const QString& name) { _name = name; }
+    QString getName() const { return _name; }
+    void setBaseUrl(const QString& baseUrl) { _baseUrl = baseUrl; }
+    QString getBaseUrl() const { return _baseUrl; }
+
+    QList<YDApplicationVersion> getApplicationVersions() const { return _applicationVersions; }
+    void setApplicationVersions(const QList<YDApplicationVersion>& versions) { _applicationVersions = versions; }
+    // Appends a copy of appVersion; version names it in the log line only, and two
+    // entries with the same version text may coexist.
+    void addApplicationVersion(const QString& version, const YDApplicationVersion& appVersion);
+
+private:
+    int _persistencyId;
+    QString _name;
+    QString _baseUrl;
+    QList<YDApplicationVersion> _applicationVersions;
+};
+
+#endif

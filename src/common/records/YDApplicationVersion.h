@@ -1,0 +1,52 @@
+#ifndef YDAPPLICATIONVERSION_H
+#define YDAPPLICATIONVERSION_H
+
+#include "YDPackageParameters.h"
+
+#include <QString>
+#include <ctime>
+
+// One version of a deployed web application, with the parameter values it was
+// deployed with. A plain value type.
+class YDApplicationVersion
+{
+public:
+    // A version not yet stored and not attached to an application: ids -1, status 0,
+    // no time of change.
+    YDApplicationVersion();
+
+    void setId(int id) { _id = id; }
+    int getId() const { return _id; }
+    void setVersion(const QString& version) { _version = version; }
+    QString getVersion() const { return _version; }
+    void setApplicationId(int applicationId) { _applicationId = applicationId; }
+    int getApplicationId() const { return _applicationId; }
+    void setStatus(int status) { _status = status; }
+    int getStatus() const { return _status; }
+    void setLastUpdated(time_t seconds) { _lastUpdated = seconds; }
+    time_t getLastUpdated() const { return _lastUpdated; }
+    void setName(const QString& name) { _name = name; }
+    QString getName() const { return _name; }
+    void setBaseUrl(const QString& baseUrl) { _baseUrl = baseUrl; }
+    QString getBaseUrl() const { return _baseUrl; }
+    void setInstalledPath(const QString& installedPath) { _installedPath = installedPath; }
+    QString getInstalledPath() const { return _installedPath; }
+    void setUserParams(const YDPackageParameters& params) { _userParams = params; }
+    YDPackageParameters getUserParams() const { return _userParams; }
+    void setYdParams(const YDPackageParameters& params) { _ydParams = params; }
+    YDPackageParameters getYdParams() const { return _ydParams; }
+
+private:
+    int _id;
+    QString _version;
+    int _applicationId;
+    int _status;
+    time_t _lastUpdated;
+    QString _name;
+    QString _baseUrl;
+    QString _installedPath;
+    YDPackageParameters _userParams;
+    YDPackageParameters _ydParams;
+};
+
+#endif

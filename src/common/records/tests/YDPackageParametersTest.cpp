@@ -1,0 +1,82 @@
+#include "YDPackageParameters.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+YDPackageParameters paramsOf(std::initializer_list<std::pair<const char*, const char*>> entries)
+{
+    YDPackageParameters params;
+    for (const auto& entry : entries)
+        params.addParam(QString::fromUtf8(entry.first), QString::fromUtf8(entry.second));
+    return params;
+}
+
+QStringList entriesOf(const YDPackageParameters& params)
+{
+    QStringList entries;
+    for (auto it = params.begin(); it != params.end(); ++it)
+        entries << it.key() + "|" + it.value();
+    return entries;
+}
+
+} // namespace
+
+TEST(YDPackageParameters, ListsEntriesInCodeUnitOrderOfNames)
+{
+    YDPackageParameters params = paramsOf({{"b", "2"}, {"A", "1"}, {"a", "3"}, {"\xc3\xa9", "4"}});
+    EXPECT_EQ(QStringList({"A|1", "a|3", "b|2", QString::fromUtf8("\xc3\xa9|4")}), entriesOf(params));
+    EXPECT_EQ(QStringList({"A=1", "a=3", "b=2", QString::fromUtf8("\xc3\xa9=4")}), params.toString());
+}
+
+TEST(YDPackageParameters, SerializesEveryEntryWithTrailingSeparators)
+{
+    struct Case { YDPackageParameters params; QString expected; };
+    const Case cases[] = {
+        {paramsOf({{"b", "2"}, {"A", "1"}}), "A;#*1;#*b;#*2;#*"},
+        {paramsOf({{"empty", ""}}), "empty;#*;#*"},
+        {paramsOf({}), ""},
+        {paramsOf({{"k", "first"}, {"k", "second"}}), "k;#*second;#*"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.expected, c.params.serialize());
+}
+
+TEST(YDPackageParameters, ParsesPairsAndDropsAPieceWithoutPartner)
+{
+    struct Case { QString text; QStringList entries; };
+    const Case cases[] = {
+        {"A;#*1;#*b;#*2;#*", {"A|1", "b|2"}},
+        {"empty;#*;#*", {"empty|"}},
+        {"", {}},
+        {"no separator at all", {}},
+        {"a;#*1", {"a|1"}},
+        {"a;#*1;#*b", {"a|1"}},
+        {"k;#*first;#*k;#*second;#*", {"k|second"}},
+        {";#*;#*", {"|"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.entries, entriesOf(YDPackageParameters::fromSerialized(c.text))) << c.text.toStdString();
+}
+
+TEST(YDPackageParameters, RoundTripKeepsEntriesUnlessTheSeparatorOccursInThem)
+{
+    YDPackageParameters plain = paramsOf({{"db_host", "localhost"}, {"title", "caf\xc3\xa9 = 1;#"}, {"x", ""}});
+    EXPECT_EQ(entriesOf(plain), entriesOf(YDPackageParameters::fromSerialized(plain.serialize())));
+
+    YDPackageParameters tricky = paramsOf({{"a", "x;#*y"}});
+    EXPECT_EQ(QStringList({"a|x", "y|"}), entriesOf(YDPackageParameters::fromSerialized(tricky.serialize())));
+}
+
+TEST(YDPackageParameters, GetValueAndCopiesAreIndependent)
+{
+    YDPackageParameters original = paramsOf({{"a", "1"}});
+    YDPackageParameters copy = original;
+    copy.addParam("a", "changed");
+    copy.addParam("b", "2");
+
+    EXPECT_EQ("1", original.getValue("a"));
+    EXPECT_EQ("", original.getValue("b"));
+    EXPECT_TRUE(original.getValue("missing").isEmpty());
+    EXPECT_EQ("changed", copy.getValue("a"));
+}
