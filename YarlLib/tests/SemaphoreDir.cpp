@@ -1,0 +1,48 @@
+#include "SemaphoreDir.h"
+
+#include <QDir>
+#include <sys/ipc.h>
+#include <sys/sem.h>
+
+SemaphoreDir::SemaphoreDir()
+    : _hadPrevious(qEnvironmentVariableIsSet("YARL_TMPDIR")), _previous(qgetenv("YARL_TMPDIR"))
+{
+    qputenv("YARL_TMPDIR", _dir.path().toLocal8Bit());
+}
+
+SemaphoreDir::~SemaphoreDir()
+{
+    const QStringList keyFiles = QDir(_dir.path()).entryList({"ysemfile_*"}, QDir::Files | QDir::System);
+    for (const QString& name : keyFiles) {
+        if (!name.endsWith("_semid"))
+            removeSemaphore(_dir.filePath(name));
+    }
+    if (_hadPrevious)
+        qputenv("YARL_TMPDIR", _previous);
+    else
+        qunsetenv("YARL_TMPDIR");
+}
+
+QString SemaphoreDir::keyFile(const QString& semaphoreName) const
+{
+    return _dir.filePath("ysemfile_" + semaphoreName);
+}
+
+int SemaphoreDir::semaphoreId(const QString& keyFile)
+{
+    key_t key = ftok(keyFile.toLocal8Bit().constData(), 1);
+    return key == -1 ? -1 : semget(key, 0, 0);
+}
+
+int SemaphoreDir::semaphoreValue(const QString& keyFile)
+{
+    int id = semaphoreId(keyFile);
+    return id < 0 ? -1 : semctl(id, 0, GETVAL);
+}
+
+void SemaphoreDir::removeSemaphore(const QString& keyFile)
+{
+    int id = semaphoreId(keyFile);
+    if (id >= 0)
+        semctl(id, 0, IPC_RMID);
+}
