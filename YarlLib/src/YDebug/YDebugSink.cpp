@@ -1,5 +1,13 @@
 #include "YDebug.h"
 
+#include "YException.h"
+#include "YSemaphore.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <limits>
+
 YDebug::YDebugSink::YDebugSink(FILE* fstream, debug_level_t level, const QByteArray& streamName, bool ownsStream)
     : _globalDebugLevel(level), _fstream(fstream), _ownsStream(ownsStream), _streamName(streamName),
       _rotatable(false), _maxSize(0), _rotationSem(nullptr), _isDummy(false)
@@ -24,23 +32,81 @@ void YDebug::YDebugSink::closeSink()
         fclose(_fstream);
     _fstream = nullptr;
     _handleToCheckSize.close();
-    // The rotation semaphore arrives with log rotation.
+    // Only this process's handle goes: the System V semaphore stays for the others.
+    delete _rotationSem;
+    _rotationSem = nullptr;
 }
 
+// Runs after every written line. The try never waits: while another process checks or
+// rotates, this writer simply goes on.
 void YDebug::YDebugSink::reportFlushed()
 {
+    if (!_rotatable || _maxSize == 0 || !_rotationSem)
+        return;
+    try {
+        if (!_rotationSem->tryAcquire(1))
+            return;
+        if (getLogSize() > _maxSize)
+            rotateLogFile();
+        _rotationSem->release(1);
+    } catch (const YException&) {
+        // A failing lock only means no rotation this time.
+    }
 }
 
+// Copies the log to a time-stamped sibling and empties it in place, so that every
+// process's append-mode stream keeps writing to the same file. Lines that other
+// processes append between the copy and the truncation are lost: the price of never
+// making a writer wait. Two rotations within one second collide on the copy's name;
+// the second fails and leaves the log untouched until a later check.
 bool YDebug::YDebugSink::rotateLogFile()
 {
-    return false;
+    QString path = QString::fromLocal8Bit(_sinkFilePath);
+    QFileInfo info(path);
+    QString rotatedPath = info.absolutePath() + QDir::separator() + info.baseName() + '_'
+                          + QDateTime::currentDateTime().toString(QStringLiteral("ddMMyy_hhmmss")) + '.'
+                          + info.completeSuffix();
+    if (!QFile::copy(path, rotatedPath))
+        return false;
+    QFile::setPermissions(rotatedPath, _handleToCheckSize.permissions());
+
+    QFile log(path);
+    if (!log.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        QFile::remove(rotatedPath);
+        return false;
+    }
+    log.close();
+    return true;
 }
 
+// The size of the file, not of this process's writes: the handle asks the system each
+// time. A file past 2 GiB reads as the largest value rather than wrapping to a
+// negative size that would never trigger a rotation again.
 qint32 YDebug::YDebugSink::getLogSize()
 {
-    return qint32(_handleToCheckSize.size());
+    return qint32(qMin(_handleToCheckSize.size(), qint64(std::numeric_limits<qint32>::max())));
 }
 
-void YDebug::YDebugSink::setRotationSize(int)
+// size is in megabytes; 0 turns rotation off, a negative size rotates at every line.
+// Limits of 2048 MB and more are capped at the largest 32-bit size.
+void YDebug::YDebugSink::setRotationSize(int size)
 {
+    if (_sinkFilePath.isEmpty())
+        return;
+    QString path = QString::fromLocal8Bit(_sinkFilePath);
+    // Only a regular file can be copied and emptied; a device or a pipe cannot rotate.
+    _rotatable = QFileInfo(path).isFile();
+    _maxSize = qint32(qBound(qint64(std::numeric_limits<qint32>::min()), qint64(size) * 1048576,
+                             qint64(std::numeric_limits<qint32>::max())));
+    delete _rotationSem;
+    _rotationSem = nullptr;
+    if (!_rotatable || _maxSize == 0)
+        return;
+
+    _handleToCheckSize.close();
+    _handleToCheckSize.setFileName(path);
+    _handleToCheckSize.open(QIODevice::ReadOnly);
+    // Every process logging to a file of this name shares one semaphore.
+    QByteArray name = QFileInfo(path).baseName().toLocal8Bit() + "_rotationSem";
+    _rotationSem = new YSemaphore(1, name.constData());
 }
