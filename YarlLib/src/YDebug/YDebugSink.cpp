@@ -54,11 +54,26 @@ void YDebug::YDebugSink::reportFlushed()
     }
 }
 
+// Copies everything up to the current end of the file, including what other processes
+// append while the copy runs. Both files are unbuffered: when the last read finds the
+// end, nothing remains to be written and the truncation can follow at once.
+static bool copyToTheEnd(QFile& from, QFile& to)
+{
+    char block[65536];
+    qint64 count;
+    while ((count = from.read(block, sizeof block)) > 0) {
+        if (to.write(block, count) != count)
+            return false;
+    }
+    return count == 0;
+}
+
 // Copies the log to a time-stamped sibling and empties it in place, so that every
 // process's append-mode stream keeps writing to the same file. Lines that other
-// processes append between the copy and the truncation are lost: the price of never
-// making a writer wait. Two rotations within one second collide on the copy's name;
-// the second fails and leaves the log untouched until a later check.
+// processes append between the end of the copy and the truncation are lost: the price
+// of never making a writer wait. The copy therefore reads on to the very end and the
+// truncation follows it directly. Two rotations within one second collide on the
+// copy's name; the second fails and leaves the log untouched until a later check.
 bool YDebug::YDebugSink::rotateLogFile()
 {
     QString path = QString::fromLocal8Bit(_sinkFilePath);
@@ -66,17 +81,20 @@ bool YDebug::YDebugSink::rotateLogFile()
     QString rotatedPath = info.absolutePath() + QDir::separator() + info.baseName() + '_'
                           + QDateTime::currentDateTime().toString(QStringLiteral("ddMMyy_hhmmss")) + '.'
                           + info.completeSuffix();
-    if (!QFile::copy(path, rotatedPath))
-        return false;
-    QFile::setPermissions(rotatedPath, _handleToCheckSize.permissions());
-
     QFile log(path);
-    if (!log.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        QFile::remove(rotatedPath);
+    QFile copy(rotatedPath);
+    // Read and write: the same handle empties the very file that was copied.
+    if (!log.open(QIODevice::ReadWrite | QIODevice::Unbuffered))
         return false;
-    }
-    log.close();
-    return true;
+    if (!copy.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
+        return false; // a copy of that name exists already: it stays as it is
+    // Before any content: a private log must not be readable through its copy.
+    copy.setPermissions(_handleToCheckSize.permissions());
+    bool emptied = copyToTheEnd(log, copy) && log.resize(0);
+    copy.close();
+    if (!emptied)
+        copy.remove();
+    return emptied;
 }
 
 // The size of the file, not of this process's writes: the handle asks the system each
