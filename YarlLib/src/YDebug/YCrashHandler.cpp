@@ -1,0 +1,97 @@
+#include "YCrashHandler.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <execinfo.h>
+#include <unistd.h>
+
+namespace {
+
+YDebug::StreamId streamForCrash; // the standard-error stream until registration
+struct sigaction origSegvHandler;
+struct sigaction origAbrtHandler;
+
+const int MAX_FRAMES = 20;
+
+bool isHandlerFunction(const struct sigaction& action)
+{
+    return action.sa_handler != SIG_DFL && action.sa_handler != SIG_IGN;
+}
+
+// Hands the signal to what was installed before. A default action or an ignore has
+// no function to call: it is put back and the signal raised again, so the process
+// ends (or goes on) exactly as it would have without the crash report. The signal is
+// blocked while this handler runs, so the default action takes effect on return.
+void passOn(int signum, const struct sigaction& original, siginfo_t* info, void* context)
+{
+    if (!isHandlerFunction(original)) {
+        sigaction(signum, &original, nullptr);
+        raise(signum);
+    } else if (original.sa_flags & SA_SIGINFO) {
+        original.sa_sigaction(signum, info, context);
+    } else {
+        original.sa_handler(signum);
+    }
+}
+
+YDebug& location(YDebug& debug, int line)
+{
+    return debug << "[" << __FILE__ << ":" << line << "(" << "sig_handler" << ")" << "]";
+}
+
+// Uses the normal logging path (allocation, stdio): acceptable only because the
+// process is going down anyway.
+void sig_handler(int signum, siginfo_t* info, void* context)
+{
+    YDebug error = yDebugError(streamForCrash);
+    location(error, __LINE__) << "Got SIG" << signum << "at pid" << int(getpid()) << "!" << endl;
+    YDebug follows = yDebugError(streamForCrash);
+    location(follows, __LINE__) << "The stack trace follows:" << endl;
+    yPrintTrace(streamForCrash);
+    YDebug calling = yDebugNotice(streamForCrash);
+    location(calling, __LINE__) << "calling original crash handler..." << endl;
+
+    if (signum == SIGABRT)
+        passOn(signum, origAbrtHandler, info, context);
+    else if (signum == SIGSEGV)
+        passOn(signum, origSegvHandler, info, context);
+}
+
+void installHandler(int signum, struct sigaction* original)
+{
+    struct sigaction action = {};
+    action.sa_sigaction = sig_handler;
+    action.sa_flags = SA_SIGINFO | SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    sigaction(signum, &action, original);
+}
+
+} // namespace
+
+void YDebug::registerCrashHandler(StreamId id)
+{
+    streamForCrash = id;
+    // Installing twice would save our own handler as the original one.
+    static bool installed = false;
+    if (installed)
+        return;
+    installed = true;
+    installHandler(SIGSEGV, &origSegvHandler);
+    installHandler(SIGABRT, &origAbrtHandler);
+}
+
+void yPrintTrace(YDebug::StreamId debugStreamId)
+{
+    void* frames[MAX_FRAMES];
+    int count = backtrace(frames, MAX_FRAMES);
+    char** symbols = backtrace_symbols(frames, count);
+    yDebugSystem(debugStreamId) << "Obtained" << count << "stack frames" << endl;
+    for (int i = 0; i < count; ++i) {
+        YDebug frame = yDebugSystem(debugStreamId);
+        if (symbols)
+            frame << symbols[i] << endl;
+        else // no memory for the texts: the bare addresses still help
+            frame.setHexMode(true) << qint64(quintptr(frames[i])) << endl;
+    }
+    free(symbols);
+}
