@@ -193,6 +193,10 @@ TEST(YDebug, TableOf50SlotsAndSlotReuse)
     EXPECT_EQ(12, YDebug::registerStream("s", path.constData()).getId());
     EXPECT_EQ(5, YDebug::registerStream("s", path.constData()).getId());
     EXPECT_THROW(YDebug::registerStream("s", path.constData()), YException);
+
+    // Leave the table usable for the tests that follow in the same process.
+    for (int slot = 2; slot < YDebug::MAX_SINKS; ++slot)
+        YDebug::unregisterStream(ids[size_t(slot - 2)]);
 }
 
 TEST(YDebug, StatementsOnAReleasedSlotWriteNothing)
