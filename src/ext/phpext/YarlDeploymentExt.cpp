@@ -1,6 +1,7 @@
 // The module as the engine sees it: entry, hooks, directives, registrations, info table.
 #include "php_yarl_deployment.h"
 #include "YDErrorCode.h"
+#include "yarl_config.h"
 
 extern "C" {
 #include "ext/standard/info.h"
@@ -81,6 +82,7 @@ static PHP_MINIT_FUNCTION(yarl_deployment)
     _module_number = module_number;
     php_deployment_init_globals(&deployment_globals);
     REGISTER_INI_ENTRIES();
+    yarl_config_register_entries();
 
     register_classes();
     register_resource_types(module_number);
