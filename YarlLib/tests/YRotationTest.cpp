@@ -1,6 +1,7 @@
 #include "ChildProcess.h"
 #include "ProcessSignal.h"
 #include "SemaphoreDir.h"
+#include "SemaphoreHolder.h"
 #include "YDebug.h"
 #include "YSemaphore.h"
 
@@ -10,7 +11,6 @@
 #include <QMap>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <csignal>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <iostream>
@@ -237,16 +237,8 @@ TEST(YDebugRotation, WriterSkipsTheCheckWhileAnotherProcessHoldsTheLock)
 {
     SemaphoreDir semaphores;
     LogDir dir;
-    ProcessSignal holding, never;
-    ChildProcess holder([&] {
-        YSemaphore lock(1, "deployment_ext_rotationSem");
-        if (!lock.acquire(1))
-            return 1;
-        holding.post();
-        never.wait(60000);
-        return 0;
-    });
-    ASSERT_TRUE(holding.wait());
+    SemaphoreHolder holder("deployment_ext_rotationSem", 1, 1);
+    ASSERT_TRUE(holder.isHolding());
 
     Stream stream(dir);
     YDebug::setRotationSize(stream.id, -1);
@@ -254,8 +246,7 @@ TEST(YDebugRotation, WriterSkipsTheCheckWhileAnotherProcessHoldsTheLock)
     EXPECT_EQ(QStringList(), dir.rotatedCopies());
 
     // The holder dies without releasing; the kernel gives the count back.
-    kill(holder.pid(), SIGKILL);
-    holder.waitStatus();
+    holder.kill();
     stream.write("after the holder died");
     ASSERT_EQ(1, dir.rotatedCopies().size());
     EXPECT_EQ(2, readFile(dir.path(dir.rotatedCopies()[0])).count('\n'));

@@ -1,6 +1,7 @@
 #include "ChildProcess.h"
 #include "ProcessSignal.h"
 #include "SemaphoreDir.h"
+#include "SemaphoreHolder.h"
 #include "YDebug.h"
 #include "YException.h"
 #include "YSemaphore.h"
@@ -238,15 +239,8 @@ TEST(YSemaphore, RemoveDeletesTheSetFromTheSystem)
 TEST(YSemaphore, TryAcquireHeldByAnotherProcessFailsAtOnceWithoutLogLine)
 {
     SemaphoreDir dir;
-    ProcessSignal holding, done;
-    ChildProcess holder([&] {
-        YSemaphore semaphore(1, "held");
-        if (!semaphore.acquire(1))
-            return 1;
-        holding.post();
-        return done.wait() ? 0 : 2;
-    });
-    ASSERT_TRUE(holding.wait());
+    SemaphoreHolder holder("held", 1, 1);
+    ASSERT_TRUE(holder.isHolding());
 
     YSemaphore semaphore(1, "held");
     VerboseStandardError verbose;
@@ -255,7 +249,7 @@ TEST(YSemaphore, TryAcquireHeldByAnotherProcessFailsAtOnceWithoutLogLine)
     EXPECT_EQ("", testing::internal::GetCapturedStderr());
     EXPECT_EQ(QString::fromLocal8Bit(strerror(EAGAIN)), semaphore.errorString());
 
-    done.post();
+    holder.exitWithoutRelease();
     EXPECT_EQ(0, holder.exitCode());
 }
 
@@ -309,19 +303,13 @@ TEST(YSemaphore, KernelGivesBackTheCountOfAHolderThatDies)
     for (const Case& c : cases) {
         SemaphoreDir dir;
         YSemaphore semaphore(3, "undo");
-        ProcessSignal holding, never;
-        ChildProcess holder([&] {
-            YSemaphore own(3, "undo");
-            if (!own.acquire(c.taken))
-                return 1;
-            holding.post();
-            return c.killed && never.wait(60000) ? 2 : 0;
-        });
-        ASSERT_TRUE(holding.wait()) << c.how;
+        SemaphoreHolder holder("undo", 3, c.taken);
+        ASSERT_TRUE(holder.isHolding()) << c.how;
         EXPECT_EQ(int(3 - c.taken), semaphore.getCurrentCount()) << c.how;
         if (c.killed)
-            kill(holder.pid(), SIGKILL);
-        holder.waitStatus();
+            holder.kill();
+        else
+            holder.exitWithoutRelease();
         EXPECT_EQ(3, semaphore.getCurrentCount()) << "holder " << c.how;
     }
 }
