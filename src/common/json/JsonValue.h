@@ -39,7 +39,9 @@ public:
     int getValueInt() const { return _valueInt; }
     const QString& getValueString() const { return _valueString; }
     QStringList& getValueStringList() { return _valueStringList; }
+    const QStringList& getValueStringList() const { return _valueStringList; }
     JsonValues& getValueStringMap() { return _valueJsonValues; }
+    const JsonValues& getValueStringMap() const { return _valueJsonValues; }
 
     // Writes the value to standard output, for debugging.
     void print() const;

@@ -27,6 +27,14 @@ public:
     // entries with the same version text may coexist.
     void addApplicationVersion(const QString& version, const YDApplicationVersion& appVersion);
 
+    // The application with its versions as one JSON object; the versions object maps
+    // each version text to the version's own form, in list order.
+    QString toJson() const;
+    // Reads a JSON text whose first value holds at least two strings, the name and the
+    // base URL, such as an array of two strings; the record has no versions and no id.
+    // Throws JsonException for a malformed text or one without those two strings.
+    static YDApplication fromJson(const QString& text);
+
 private:
     int _persistencyId;
     QString _name;

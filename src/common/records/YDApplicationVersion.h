@@ -36,6 +36,10 @@ public:
     void setYdParams(const YDPackageParameters& params) { _ydParams = params; }
     YDPackageParameters getYdParams() const { return _ydParams; }
 
+    // The version as one JSON object; the parameter sets travel as JSON strings holding
+    // their serialised text. Ids and the installed path are not part of it.
+    QString toJson() const;
+
 private:
     int _id;
     QString _version;

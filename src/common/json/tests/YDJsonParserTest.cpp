@@ -8,15 +8,14 @@ namespace {
 // A value written as one line: name, kind and contents, nested values in braces.
 QString describe(const JsonValue& value)
 {
-    JsonValue copy = value;
-    QString text = copy.getName() + ":";
-    switch (copy.getKind()) {
-    case JsonValue::JsonValueKind_Int: return text + "Int=" + QString::number(copy.getValueInt());
-    case JsonValue::JsonValueKind_String: return text + "String=" + copy.getValueString();
-    case JsonValue::JsonValueKind_StringList: return text + "StringList=" + copy.getValueStringList().join('|');
+    QString text = value.getName() + ":";
+    switch (value.getKind()) {
+    case JsonValue::JsonValueKind_Int: return text + "Int=" + QString::number(value.getValueInt());
+    case JsonValue::JsonValueKind_String: return text + "String=" + value.getValueString();
+    case JsonValue::JsonValueKind_StringList: return text + "StringList=" + value.getValueStringList().join('|');
     case JsonValue::JsonValueKind_StringMap: {
         QStringList members;
-        for (const JsonValue& member : copy.getValueStringMap())
+        for (const JsonValue& member : value.getValueStringMap())
             members << describe(member);
         return text + "StringMap={" + members.join(',') + "}";
     }
