@@ -1,0 +1,101 @@
+#include "YDPackageParameter.h"
+
+#include "YDLog.h"
+#include "YDPackageParameterCheckbox.h"
+#include "YDPackageParameterChoice.h"
+#include "YDPackageParameterHidden.h"
+#include "YDPackageParameterPassword.h"
+#include "YDPackageParameterText.h"
+
+#include <QDomElement>
+
+namespace {
+
+// The text of the first child element of that name, or nullopt when there is none. An
+// empty element is present with an empty text.
+std::optional<QString> childText(const QDomElement& element, const QString& name)
+{
+    const QDomElement child = element.firstChildElement(name);
+    if (child.isNull())
+        return std::nullopt;
+    return child.text();
+}
+
+// Every child node of validation/enums is one option; a node that is not an element (a
+// comment, for instance) counts as an option with an empty text.
+QStringList choiceOptions(const QDomElement& element)
+{
+    QStringList options;
+    const QDomElement enums = element.firstChildElement("validation").firstChildElement("enums");
+    for (QDomNode node = enums.firstChild(); !node.isNull(); node = node.nextSibling())
+        options << node.toElement().text();
+    return options;
+}
+
+} // namespace
+
+YDPackageParameter::YDPackageParameter(const QString& id, PARAMETER_TYPE type, const QString& display,
+                                       bool required, const std::optional<QString>& defaultValue,
+                                       const std::optional<QString>& description)
+    : _id(id), _type(type), _display(display), _required(required), _defaultValue(defaultValue),
+      _description(description)
+{
+}
+
+YDPackageParameter::YDPackageParameter() : _type(TYPE_TEXT), _required(false)
+{
+}
+
+YDPackageParameter::~YDPackageParameter() = default;
+
+YDPackageParameter* YDPackageParameter::fromXml(const QDomElement& element)
+{
+    const QString id = element.attribute("id");
+    const QString display = element.attribute("display");
+    const bool required = element.attribute("required") == QLatin1String("true");
+    const std::optional<QString> defaultValue = childText(element, "defaultvalue");
+    std::optional<QString> description = childText(element, "description");
+    if (description)
+        description = description->trimmed();
+
+    const QString type = element.attribute("type");
+    if (type == "string" || type == "number" || type == "email" || type == "timezone")
+        return new YDPackageParameterText(id, display, required, defaultValue, description);
+    if (type == "choice") {
+        const QStringList options = choiceOptions(element);
+        return new YDPackageParameterChoice(id, display, required, defaultValue, options, description);
+    }
+    if (type == "password")
+        return new YDPackageParameterPassword(id, display, required, description);
+    if (type == "checkbox")
+        return new YDPackageParameterCheckbox(id, display, required, defaultValue, description);
+    if (type == "hidden")
+        return new YDPackageParameterHidden(id, display, required, defaultValue, description);
+
+    yDebugError(YD_LOG) << "Unknown parameter type for" << id << "-" << type << endl;
+    return new YDPackageParameter();
+}
+
+QString YDPackageParameter::elementName() const
+{
+    return _display.mid(_display.lastIndexOf('.') + 1);
+}
+
+QString YDPackageParameter::elementLine(const QString& key, const QString& value) const
+{
+    return "elements." + _id + "." + key + "=" + value;
+}
+
+QStringList YDPackageParameter::toYarlFormIni() const
+{
+    const QString label = elementName();
+    QStringList lines;
+    lines << "; " + label;
+    lines << elementLine("options.label", quoted(label + ":"));
+    lines << elementLine("options.required", _required ? "true" : "false");
+    if (_description)
+        lines << elementLine("options.description", quoted(*_description));
+    if (_defaultValue)
+        lines << elementLine("options.value", quoted(*_defaultValue));
+    return lines;
+}
