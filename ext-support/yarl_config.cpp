@@ -131,34 +131,21 @@ bool join_located_path(const char* directory, const char* name)
     return true;
 }
 
-int locate_scandir(const char* conf_dir, const char* scandir)
+// Locates the file or scan directory (`kind`) named by `directive` below the configuration
+// directory, into the opened-path buffer; false after an error report when it cannot.
+bool locate(const char* conf_dir, const char* directive, const char* name, const char* kind)
 {
     if (!conf_dir) {
-        zend_error(E_ERROR, "%s was specified (%s), but %s was not: can't locate the scandir",
-                   INI_SCANDIR_DIRECTIVE, scandir, YARL_CONF_DIR_DIRECTIVE);
-        return -1;
+        zend_error(E_ERROR, "%s was specified (%s), but %s was not: can't locate the %s", directive, name,
+                   YARL_CONF_DIR_DIRECTIVE, kind);
+        return false;
     }
-    if (!join_located_path(conf_dir, scandir)) {
-        zend_error(E_ERROR, "scandir path too long (%s: %s, %s: %s)", YARL_CONF_DIR_DIRECTIVE, conf_dir,
-                   INI_SCANDIR_DIRECTIVE, scandir);
-        return -1;
+    if (!join_located_path(conf_dir, name)) {
+        zend_error(E_ERROR, "%s path too long (%s: %s, %s: %s)", kind, YARL_CONF_DIR_DIRECTIVE, conf_dir, directive,
+                   name);
+        return false;
     }
-    return yarl_config_hash_init_scandir(yarl_ini_opened_path);
-}
-
-int locate_ini_file(const char* conf_dir, const char* ini_file)
-{
-    if (!conf_dir) {
-        zend_error(E_ERROR, "%s was specified (%s), but %s was not: can't locate the ini file",
-                   INI_FILE_DIRECTIVE, ini_file, YARL_CONF_DIR_DIRECTIVE);
-        return -1;
-    }
-    if (!join_located_path(conf_dir, ini_file)) {
-        zend_error(E_ERROR, "ini file path too long (%s: %s, %s: %s)", YARL_CONF_DIR_DIRECTIVE, conf_dir,
-                   INI_FILE_DIRECTIVE, ini_file);
-        return -1;
-    }
-    return yarl_config_parse_any_ini_file(yarl_ini_opened_path);
+    return true;
 }
 
 // Hands a value to a registered directive the way the engine does at start-up: through the
@@ -208,11 +195,18 @@ int yarl_config_parse_ini_files(void)
     }
     const char* conf_dir = yarlenv::phpIniText(YARL_CONF_DIR_DIRECTIVE);
     if (const char* scandir = yarlenv::phpIniText(INI_SCANDIR_DIRECTIVE)) {
-        return locate_scandir(conf_dir, scandir);
+        if (!locate(conf_dir, INI_SCANDIR_DIRECTIVE, scandir, "scandir")) {
+            return -1;
+        }
+        return yarl_config_hash_init_scandir(yarl_ini_opened_path);
     }
     if (const char* ini_file = yarlenv::phpIniText(INI_FILE_DIRECTIVE)) {
-        return locate_ini_file(conf_dir, ini_file);
+        if (!locate(conf_dir, INI_FILE_DIRECTIVE, ini_file, "ini file")) {
+            return -1;
+        }
+        return yarl_config_parse_any_ini_file(yarl_ini_opened_path);
     }
+    // Nothing to read: the table stays empty.
     return 0;
 }
 
