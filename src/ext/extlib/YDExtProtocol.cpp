@@ -1,0 +1,126 @@
+#include "YDExtProtocol.h"
+
+#include "YDLog.h"
+#include "YDRequestConnection.h"
+
+#include <cstdlib>
+
+YDExtProtocol* YDExtProtocol::_instance = nullptr;
+
+YDExtProtocol::YDExtProtocol()
+    : _lastErrorCode(YD_ERROR_NO_ERROR)
+{
+}
+
+YDExtProtocol::~YDExtProtocol() = default;
+
+YDExtProtocol* YDExtProtocol::instance()
+{
+    if (!_instance)
+        _instance = new YDExtProtocol;
+    return _instance;
+}
+
+void YDExtProtocol::free()
+{
+    delete _instance;
+    _instance = nullptr;
+}
+
+void YDExtProtocol::setLastError(YD_ERROR_CODE code, const QString& text)
+{
+    _lastErrorCode = code;
+    _lastError = text;
+}
+
+QByteArray YDExtProtocol::requestPayload(const char* requestName, const ProtocolRequestArgsList& args)
+{
+    QByteArray payload = QByteArray("{\"cmd\":\"") + requestName + '"';
+    for (const QPair<QString, QString>& arg : args)
+        payload += ",\"" + arg.first.toLatin1() + "\":" + arg.second.toLatin1();
+    return payload + '}';
+}
+
+QByteArray YDExtProtocol::processRequest(YDRequestConnection* conn, const char* requestName,
+                                         const ProtocolRequestArgsList& args)
+{
+    const QString command = QString::fromLatin1(requestName);
+    if (!writeMessage(conn, requestPayload(requestName, args))) {
+        _lastError = QStringLiteral("Unable to send %1 request to the Yarl Deployment server. %2.")
+                         .arg(command, conn->errorString());
+        return QByteArray();
+    }
+    const QByteArray response = readMessage(conn);
+    if (response.isNull()) {
+        _lastError = QStringLiteral("Bad response from Yarl Deployment server to a %1 request. %2.")
+                         .arg(command, conn->errorString());
+    }
+    return response;
+}
+
+bool YDExtProtocol::writeMessage(YDRequestConnection* conn, const QByteArray& msg)
+{
+    const QByteArray framed = QByteArray::number(msg.size()) + ':' + msg;
+    const qint64 written = conn->write(framed);
+    if (written != framed.size()) {
+        _lastErrorCode = conn->transportErrorCode();
+        yDebugError(YD_LOG) << "Written only" << written << "out of" << qint64(framed.size())
+                            << "bytes of message to YD server." << conn->errorString() << endl;
+        return false;
+    }
+    yDebug3(YD_LOG) << "Request sent to daemon:" << framed << endl;
+    return true;
+}
+
+QByteArray YDExtProtocol::readMessage(YDRequestConnection* conn)
+{
+    const QByteArray chunk = conn->readAll();
+    if (chunk.isEmpty()) {
+        yDebugWarning(YD_LOG) << "Response from YD server was empty." << conn->errorString() << endl;
+        _lastErrorCode = YD_ERROR_SERVER_ERR;
+        return QByteArray();
+    }
+    const qsizetype colon = chunk.indexOf(':');
+    if (colon < 0) {
+        yDebugError(YD_LOG) << "Response from server did not contain the size of the message. Was " << chunk
+                            << "." << conn->errorString() << endl;
+        _lastErrorCode = YD_ERROR_SERVER_ERR;
+        return QByteArray();
+    }
+    const int declaredLength = chunk.left(colon).toInt(); // 0 when it does not convert
+    const QByteArray responseSoFar = chunk.mid(colon + 1);
+    const qint64 missing = qint64(declaredLength) - responseSoFar.size();
+    if (missing >= 1)
+        return readRest(conn, responseSoFar, missing);
+    if (responseSoFar.isEmpty()) {
+        // An empty payload is no answer at all: report it like an empty response.
+        yDebugWarning(YD_LOG) << "Response from YD server was empty." << conn->errorString() << endl;
+        _lastErrorCode = YD_ERROR_SERVER_ERR;
+        return QByteArray();
+    }
+    return responseSoFar;
+}
+
+QByteArray YDExtProtocol::readRest(YDRequestConnection* conn, const QByteArray& responseSoFar, qint64 missing)
+{
+    // The daemon declares the size: a length the process cannot hold must fail, not abort.
+    char* buffer = static_cast<char*>(std::malloc(size_t(missing)));
+    if (!buffer) {
+        setLastError(YD_ERROR_UNKNOWN,
+                     QStringLiteral("Unable to allocate %1 bytes to read message from YD server.").arg(missing));
+        yDebugError(YD_LOG) << _lastError << endl;
+        return QByteArray();
+    }
+    const qint64 received = conn->read(buffer, missing);
+    if (received != missing) {
+        std::free(buffer);
+        setLastError(conn->transportErrorCode(), conn->errorString());
+        yDebugError(YD_LOG) << "Error while reading message from server. Read" << received << " out of" << missing
+                            << "bytes." << _lastError << endl;
+        return QByteArray();
+    }
+    QByteArray response = responseSoFar;
+    response.append(buffer, qsizetype(missing));
+    std::free(buffer);
+    return response;
+}

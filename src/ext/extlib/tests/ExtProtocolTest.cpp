@@ -1,0 +1,243 @@
+#include "FakeDaemon.h"
+#include "LogCapture.h"
+#include "YDExtProtocol.h"
+#include "YDLocalRequestConnection.h"
+#include "YDNamedPipe.h"
+#include "YDTcpRequestConnection.h"
+
+#include <QAbstractSocket>
+
+#include <gtest/gtest.h>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+// A connection that hands out a scripted first chunk and rest, and keeps what it was
+// given, to see exactly how the protocol uses a connection.
+class ScriptedConnection : public YDRequestConnection
+{
+public:
+    ScriptedConnection() : YDRequestConnection(1000) {}
+
+    bool connect() override { return true; }
+    void disconnect() override {}
+    qint64 write(const QByteArray& data) override
+    {
+        written += data;
+        return writeResult < 0 && writeResult != -1 ? data.size() : writeResult;
+    }
+    qint64 read(char* data, qint64 totalDataLength) override
+    {
+        readCalls << totalDataLength;
+        const qint64 count = qMin<qint64>(totalDataLength, rest.size());
+        std::memcpy(data, rest.constData(), size_t(count));
+        return count;
+    }
+    QByteArray readAll() override { return firstChunk; }
+    bool waitForReadyRead(int) override { return true; }
+    QString errorString() const override { return "transport text"; }
+    int errorCode() const override { return 42; }
+    bool isValid() const override { return true; }
+    YD_ERROR_CODE transportErrorCode() const override { return transportCode; }
+
+    qint64 writeResult = -2; // -2: all of it
+    QByteArray written;
+    QByteArray firstChunk;
+    QByteArray rest;
+    QList<qint64> readCalls;
+    YD_ERROR_CODE transportCode = YD_ERROR_NETWORK_ERR;
+};
+
+class ExtProtocol : public ::testing::Test
+{
+protected:
+    ~ExtProtocol() override { YDExtProtocol::free(); }
+    YDExtProtocol* protocol() const { return YDExtProtocol::instance(); }
+};
+
+TEST_F(ExtProtocol, RequestPayloadBytes)
+{
+    struct Case { const char* command; ProtocolRequestArgsList args; QByteArray framed; };
+    const Case cases[] = {
+        {"getStatus", {}, "19:{\"cmd\":\"getStatus\"}"},
+        {"x", {{"k1", "\"abc\""}, {"k2", "5"}}, "29:{\"cmd\":\"x\",\"k1\":\"abc\",\"k2\":5}"},
+        {"getProductById", {{"productId", "\"/shop\""}}, "44:{\"cmd\":\"getProductById\",\"productId\":\"/shop\"}"},
+        // Keys and values travel as Latin-1; what Latin-1 cannot hold becomes "?".
+        {"y", {{QString::fromUtf8("k\xc3\xa9"), QString::fromUtf8("\"\xe4\xb8\xad\"")}},
+         "20:{\"cmd\":\"y\",\"k\xe9\":\"?\"}"},
+    };
+    for (const Case& c : cases) {
+        ScriptedConnection connection;
+        connection.firstChunk = "2:{}";
+        EXPECT_EQ(QByteArray("{}"), protocol()->processRequest(&connection, c.command, c.args));
+        EXPECT_EQ(c.framed, connection.written);
+    }
+}
+
+TEST_F(ExtProtocol, RestOfTheAnswerIsReadWithOneCall)
+{
+    LogCapture log;
+    ScriptedConnection connection;
+    const QByteArray payload = "{\"status\":true,\"data\":\"" + QByteArray(75, 'd') + "\"}";
+    ASSERT_EQ(100, payload.size());
+    connection.firstChunk = "100:" + payload.left(40);
+    connection.rest = payload.mid(40);
+    EXPECT_EQ(payload, protocol()->processRequest(&connection, "getStatus", {}));
+    EXPECT_EQ(QList<qint64>{60}, connection.readCalls);
+    EXPECT_TRUE(log.hasLine("DBG3", "Request sent to daemon: 19:{\"cmd\":\"getStatus\"}"));
+}
+
+TEST_F(ExtProtocol, ShortWriteFailsWithTheTransportsCode)
+{
+    LogCapture log;
+    ScriptedConnection connection;
+    connection.writeResult = 7;
+    EXPECT_TRUE(protocol()->processRequest(&connection, "getStatus", {}).isNull());
+    EXPECT_EQ(YD_ERROR_NETWORK_ERR, protocol()->errorCode());
+    EXPECT_EQ(QString("Unable to send getStatus request to the Yarl Deployment server. transport text."),
+              protocol()->errorString());
+    EXPECT_TRUE(log.hasLine("ERROR", "Written only 7 out of 22 bytes of message to YD server. transport text"));
+    EXPECT_TRUE(connection.readCalls.isEmpty());
+}
+
+TEST_F(ExtProtocol, ShortReadOfTheRestIsLogged)
+{
+    LogCapture log;
+    ScriptedConnection connection;
+    connection.transportCode = YD_ERROR_TIMEOUT;
+    connection.firstChunk = "10:abc";
+    connection.rest = "de";
+    EXPECT_TRUE(protocol()->processRequest(&connection, "remove", {}).isNull());
+    EXPECT_EQ(YD_ERROR_TIMEOUT, protocol()->errorCode());
+    EXPECT_EQ(QString("Bad response from Yarl Deployment server to a remove request. transport text."),
+              protocol()->errorString());
+    EXPECT_TRUE(log.hasLine("ERROR", "Error while reading message from server. Read 2  out of 7 bytes. transport text"));
+}
+
+TEST_F(ExtProtocol, FailureOutlivesALaterSuccessAndFreeStartsAfresh)
+{
+    ScriptedConnection failing;
+    ASSERT_TRUE(protocol()->processRequest(&failing, "getStatus", {}).isNull());
+    const QString failure = protocol()->errorString();
+    ScriptedConnection working;
+    working.firstChunk = "2:{}";
+    ASSERT_EQ(QByteArray("{}"), protocol()->processRequest(&working, "getStatus", {}));
+    EXPECT_EQ(failure, protocol()->errorString());
+    EXPECT_EQ(YD_ERROR_SERVER_ERR, protocol()->errorCode());
+
+    YDExtProtocol::free();
+    EXPECT_TRUE(protocol()->errorString().isEmpty());
+}
+
+TEST(ErrorCodeMapping, TransportFailuresBecomeScriptErrorCodes)
+{
+    struct Case { int socketError; YD_ERROR_CODE tcp; YD_ERROR_CODE local; };
+    const Case cases[] = {
+        {QAbstractSocket::SocketTimeoutError, YD_ERROR_TIMEOUT, YD_ERROR_NETWORK_ERR}, // 5: YNP_READ_ERROR
+        {QAbstractSocket::NetworkError, YD_ERROR_NETWORK_ERR, YD_ERROR_UNKNOWN},      // 7: YNP_IMPERSONATION_ERROR
+        {YNP_TIMEOUT, YD_ERROR_UNKNOWN, YD_ERROR_TIMEOUT},                            // 1: remote host closed
+        {YNP_WRITE_ERROR, YD_ERROR_UNKNOWN, YD_ERROR_NETWORK_ERR},
+        {YNP_CONNECTION_CLOSED, YD_ERROR_UNKNOWN, YD_ERROR_UNKNOWN},
+        {YNP_CONNECT_ERROR, YD_ERROR_UNKNOWN, YD_ERROR_UNKNOWN},
+        {YNP_UNKNOWN, YD_ERROR_UNKNOWN, YD_ERROR_UNKNOWN},
+        {YNP_OK, YD_ERROR_UNKNOWN, YD_ERROR_UNKNOWN},
+        {-1, YD_ERROR_UNKNOWN, YD_ERROR_UNKNOWN},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.tcp, YDTcpRequestConnection::errorCodeFor(c.socketError)) << c.socketError;
+        EXPECT_EQ(c.local, YDLocalRequestConnection::errorCodeFor(c.socketError)) << c.socketError;
+    }
+}
+
+enum Kind { LOCAL, TCP };
+
+struct AnswerCase
+{
+    const char* name;
+    const char* answers;
+    QByteArray response;                  // null: the exchange fails
+    YD_ERROR_CODE code[2];                // by kind, when it fails
+    const char* logLine;                  // a line the failure leaves
+};
+
+void PrintTo(const AnswerCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const AnswerCase ANSWER_CASES[] = {
+    {"OneChunk", R"([[{"frame": "{\"status\":true}"}]])", "{\"status\":true}", {}, nullptr},
+    {"SeveralChunks", R"([[{"frame": "{\"status\":true}", "split": [4, 9, 12], "pause": 150}]])",
+     "{\"status\":true}", {}, nullptr},
+    {"Delayed", R"([[{"sleep": 300}, {"frame": "{}"}]])", "{}", {}, nullptr},
+    {"LongerThanDeclared", R"([[{"raw": "2:{}xyz"}]])", "{}xyz", {}, nullptr},
+    {"NonNumericLength", R"([[{"raw": "abc:{\"a\":1}"}]])", "{\"a\":1}", {}, nullptr},
+    {"NegativeLength", R"([[{"raw": "-4:[]"}]])", "[]", {}, nullptr},
+    {"ShorterThanDeclaredThenClosed", R"([[{"raw": "100:{\"status\""}]])", QByteArray(),
+     {YD_ERROR_UNKNOWN, YD_ERROR_UNKNOWN}, "ERROR] Error while reading message from server. Read -1  out of 91 bytes."},
+    {"ShorterThanDeclaredThenSilent", R"([[{"raw": "100:{\"status\""}, {"hold": true}]])", QByteArray(),
+     {YD_ERROR_TIMEOUT, YD_ERROR_TIMEOUT}, "ERROR] Error while reading message from server. Read -1  out of 91 bytes."},
+    {"NoColon", R"([[{"raw": "12345"}]])", QByteArray(), {YD_ERROR_SERVER_ERR, YD_ERROR_SERVER_ERR},
+     "ERROR] Response from server did not contain the size of the message. Was  12345 . "},
+    {"Nothing", "[[]]", QByteArray(), {YD_ERROR_SERVER_ERR, YD_ERROR_SERVER_ERR},
+     "WARNING] Response from YD server was empty. "},
+    {"EmptyPayload", R"([[{"raw": "0:"}]])", QByteArray(), {YD_ERROR_SERVER_ERR, YD_ERROR_SERVER_ERR},
+     "WARNING] Response from YD server was empty. "},
+};
+
+// Answers of a real daemon on both kinds of socket.
+class DaemonAnswer : public ::testing::TestWithParam<std::tuple<Kind, AnswerCase>>
+{
+protected:
+    ~DaemonAnswer() override { YDExtProtocol::free(); }
+};
+
+TEST_P(DaemonAnswer, IsReturnedOrFailsWithItsCode)
+{
+    const Kind kind = std::get<0>(GetParam());
+    const AnswerCase& c = std::get<1>(GetParam());
+    FakeDaemon daemon;
+    ASSERT_TRUE(kind == LOCAL ? daemon.startUnix(c.answers) : daemon.startTcp(c.answers));
+    LogCapture log;
+    std::unique_ptr<YDRequestConnection> connection(
+        YDRequestConnection::createConnection(daemon.binding(), 1500, QByteArray()));
+    ASSERT_TRUE(connection->connect());
+
+    const QByteArray response = YDExtProtocol::instance()->processRequest(connection.get(), "getStatus", {});
+    connection->disconnect();
+
+    EXPECT_EQ(QList<QByteArray>{"19:{\"cmd\":\"getStatus\"}"}, daemon.requests());
+    EXPECT_EQ(c.response, response);
+    EXPECT_EQ(c.response.isNull(), response.isNull());
+    if (!c.response.isNull())
+        return;
+    EXPECT_EQ(c.code[kind], YDExtProtocol::instance()->errorCode());
+    EXPECT_TRUE(YDExtProtocol::instance()->errorString().startsWith(
+        "Bad response from Yarl Deployment server to a getStatus request. "));
+    EXPECT_TRUE(log.contents().contains(c.logLine)) << log.contents().constData();
+}
+
+INSTANTIATE_TEST_SUITE_P(Protocol, DaemonAnswer,
+                         ::testing::Combine(::testing::Values(LOCAL, TCP), ::testing::ValuesIn(ANSWER_CASES)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param) == LOCAL ? "Local" : "Tcp")
+                                    + std::get<1>(info.param).name;
+                         });
+
+TEST(ExtProtocolLocal, WriteToADaemonThatLeftIsANetworkError)
+{
+    FakeDaemon daemon;
+    ASSERT_TRUE(daemon.startUnix(R"([[{"read": false}, {"close": true}]])"));
+    std::unique_ptr<YDRequestConnection> connection(
+        YDRequestConnection::createConnection(daemon.binding(), 1500, QByteArray()));
+    ASSERT_TRUE(connection->connect());
+    ASSERT_TRUE(connection->readAll().isEmpty()); // the daemon has closed its end
+    EXPECT_TRUE(YDExtProtocol::instance()->processRequest(connection.get(), "activate", {}).isNull());
+    EXPECT_EQ(YD_ERROR_NETWORK_ERR, YDExtProtocol::instance()->errorCode());
+    EXPECT_EQ(QString("Unable to send activate request to the Yarl Deployment server. Broken pipe."),
+              YDExtProtocol::instance()->errorString());
+    YDExtProtocol::free();
+}
+
+} // namespace

@@ -1,0 +1,210 @@
+#include "FakeDaemon.h"
+#include "LogCapture.h"
+#include "YDNamedPipe.h"
+#include "YDRequestConnection.h"
+
+#include <QAbstractSocket>
+#include <QCoreApplication>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+enum Kind { LOCAL, TCP };
+
+std::unique_ptr<YDRequestConnection> connectionTo(const FakeDaemon& daemon, long timeout = 2000)
+{
+    return std::unique_ptr<YDRequestConnection>(
+        YDRequestConnection::createConnection(daemon.binding(), timeout, QByteArray()));
+}
+
+// Behaviour both connection kinds share, run against a daemon on each kind of socket.
+class BothKinds : public ::testing::TestWithParam<Kind>
+{
+protected:
+    bool start(const QByteArray& answers)
+    {
+        return GetParam() == LOCAL ? daemon.startUnix(answers) : daemon.startTcp(answers);
+    }
+
+    FakeDaemon daemon;
+};
+
+INSTANTIATE_TEST_SUITE_P(Connection, BothKinds, ::testing::Values(LOCAL, TCP),
+                         [](const auto& info) { return info.param == LOCAL ? "Local" : "Tcp"; });
+
+TEST_P(BothKinds, ExchangesOneRequestPerConnection)
+{
+    ASSERT_TRUE(start(R"([[{"frame": "{\"status\":true}"}], [{"raw": "second"}]])"));
+    auto connection = connectionTo(daemon);
+    for (const QByteArray expected : {"15:{\"status\":true}", "second"}) {
+        ASSERT_TRUE(connection->connect());
+        EXPECT_TRUE(connection->isValid());
+        EXPECT_TRUE(connection->waitForReadyRead(100) || GetParam() == TCP);
+        EXPECT_EQ(4, connection->write("2:{}"));
+        QByteArray answer;
+        while (answer.size() < expected.size()) {
+            const QByteArray chunk = connection->readAll();
+            ASSERT_FALSE(chunk.isEmpty());
+            answer += chunk;
+        }
+        EXPECT_EQ(expected, answer);
+        connection->disconnect();
+        EXPECT_FALSE(connection->isValid());
+    }
+    EXPECT_EQ(QList<QByteArray>({"2:{}", "2:{}"}), daemon.requests());
+}
+
+TEST_P(BothKinds, ReadOfNothingTouchesNoData)
+{
+    ASSERT_TRUE(start(R"([[{"raw": "abc"}, {"hold": true}]])"));
+    auto connection = connectionTo(daemon);
+    ASSERT_TRUE(connection->connect());
+    ASSERT_EQ(4, connection->write("2:{}"));
+    char buffer[3] = {'x', 'x', 'x'};
+    EXPECT_EQ(0, connection->read(buffer, 0));
+    EXPECT_EQ(0, connection->read(buffer, -5));
+    EXPECT_EQ('x', buffer[0]);
+    EXPECT_EQ(3, connection->read(buffer, 3));
+    EXPECT_EQ(QByteArray("abc"), QByteArray(buffer, 3));
+}
+
+TEST_P(BothKinds, ReadCollectsPiecesThatArriveApart)
+{
+    ASSERT_TRUE(start(R"([[{"frame": "0123456789", "split": [2, 6, 9], "pause": 100}, {"hold": true}]])"));
+    auto connection = connectionTo(daemon);
+    ASSERT_TRUE(connection->connect());
+    ASSERT_EQ(4, connection->write("2:{}"));
+    char buffer[13];
+    ASSERT_EQ(13, connection->read(buffer, 13));
+    EXPECT_EQ(QByteArray("10:0123456789"), QByteArray(buffer, 13));
+}
+
+TEST_P(BothKinds, ReadFailsWhenThePeerClosesEarly)
+{
+    ASSERT_TRUE(start(R"([[{"raw": "abc"}, {"close": true}]])"));
+    LogCapture log;
+    auto connection = connectionTo(daemon);
+    ASSERT_TRUE(connection->connect());
+    ASSERT_EQ(4, connection->write("2:{}"));
+    char buffer[10];
+    EXPECT_EQ(-1, connection->read(buffer, 10));
+    const int closed = GetParam() == LOCAL ? int(YNP_CONNECTION_CLOSED) : int(QAbstractSocket::RemoteHostClosedError);
+    EXPECT_EQ(closed, connection->errorCode());
+    EXPECT_EQ(YD_ERROR_UNKNOWN, connection->transportErrorCode());
+    EXPECT_TRUE(log.hasLine("ERROR", "Unable to read from server. " + connection->errorString().toLatin1()));
+}
+
+TEST_P(BothKinds, SilentPeerEndsTheReadWithATimeOut)
+{
+    ASSERT_TRUE(start(R"([[{"raw": "abc"}, {"hold": true}]])"));
+    auto connection = connectionTo(daemon, 500);
+    ASSERT_TRUE(connection->connect());
+    ASSERT_EQ(4, connection->write("2:{}"));
+    char buffer[10];
+    EXPECT_EQ(-1, connection->read(buffer, 10));
+    const int timedOut = GetParam() == LOCAL ? int(YNP_TIMEOUT) : int(QAbstractSocket::SocketTimeoutError);
+    EXPECT_EQ(timedOut, connection->errorCode());
+    EXPECT_EQ(YD_ERROR_TIMEOUT, connection->transportErrorCode());
+    EXPECT_FALSE(connection->errorString().isEmpty());
+}
+
+TEST_P(BothKinds, ReadAllGivesNothingWhenTheDaemonIsSilent)
+{
+    ASSERT_TRUE(start(R"([[{"hold": true}]])"));
+    auto connection = connectionTo(daemon, 300);
+    ASSERT_TRUE(connection->connect());
+    ASSERT_EQ(4, connection->write("2:{}"));
+    EXPECT_TRUE(connection->readAll().isEmpty());
+}
+
+TEST(LocalConnection, FailedConnectGivesTheWholeReason)
+{
+    FakeDaemon unstarted; // only lends its temporary directory
+    const QByteArray missing = QFile::encodeName(unstarted.directory()) + "/missing.sock";
+    const QByteArray tooLong = "/" + QByteArray(119, 'p');
+    struct Case { QByteArray path; QString reason; };
+    const Case cases[] = {
+        {missing, "No such file or directory"},
+        {tooLong, "File name too long"},
+    };
+    for (const Case& c : cases) {
+        LogCapture log;
+        std::unique_ptr<YDRequestConnection> connection(
+            YDRequestConnection::createConnection("unix://" + c.path, 1000, QByteArray()));
+        ASSERT_EQ(120, tooLong.size());
+        EXPECT_FALSE(connection->connect());
+        const QString message = "Unable to connect to Deployment Daemon at " + QString::fromLatin1(c.path) + ". " + c.reason;
+        EXPECT_EQ(message, connection->errorString());
+        EXPECT_EQ(message, connection->YDObject::errorString());
+        EXPECT_EQ(YD_ERROR_NETWORK_ERR, connection->YDObject::errorCode());
+        EXPECT_EQ(int(YNP_CONNECT_ERROR), connection->errorCode());
+        EXPECT_FALSE(connection->isValid());
+        EXPECT_TRUE(log.hasLine("ERROR", message.toLatin1()));
+    }
+}
+
+TEST(LocalConnection, ConnectAndDisconnectAreLogged)
+{
+    FakeDaemon daemon;
+    ASSERT_TRUE(daemon.startUnix("[[]]"));
+    LogCapture log;
+    auto connection = connectionTo(daemon);
+    ASSERT_TRUE(connection->connect());
+    ASSERT_EQ(4, connection->write("2:{}"));
+    connection->disconnect();
+    EXPECT_TRUE(log.hasLine("DBG3", "Connected to Deployment Daemon at " + daemon.socketPath()));
+    EXPECT_TRUE(log.hasLine("DBG3", "Written 2:{} over the connection."));
+    EXPECT_TRUE(log.hasLine("DBG2", "Disconnecting connection from server"));
+}
+
+TEST(LocalConnection, WriteToADaemonThatLeftFails)
+{
+    FakeDaemon daemon;
+    ASSERT_TRUE(daemon.startUnix(R"([[{"read": false}, {"close": true}]])"));
+    LogCapture log;
+    auto connection = connectionTo(daemon);
+    ASSERT_TRUE(connection->connect());
+    EXPECT_TRUE(connection->readAll().isEmpty()); // the daemon has closed its end
+    EXPECT_EQ(-1, connection->write("2:{}"));
+    EXPECT_EQ(int(YNP_WRITE_ERROR), connection->errorCode());
+    EXPECT_EQ(QString("Broken pipe"), connection->errorString());
+    EXPECT_EQ(YD_ERROR_NETWORK_ERR, connection->transportErrorCode());
+    EXPECT_TRUE(log.hasLine("ERROR", "Unable to write to server: Broken pipe"));
+}
+
+TEST(TcpConnection, ReconnectsAfterDisconnect)
+{
+    FakeDaemon daemon;
+    ASSERT_TRUE(daemon.startTcp(R"([[{"frame": "{}"}]])"));
+    LogCapture log;
+    auto connection = connectionTo(daemon);
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_TRUE(connection->connect()) << round;
+        EXPECT_EQ(4, connection->write("2:{}"));
+        char buffer[4];
+        EXPECT_EQ(4, connection->read(buffer, 4));
+        connection->disconnect();
+        EXPECT_FALSE(connection->isValid());
+        EXPECT_EQ(-1, connection->errorCode());
+        EXPECT_TRUE(connection->errorString().isEmpty());
+    }
+    EXPECT_EQ(2, daemon.requests().size());
+    const QByteArray port = QByteArray::number(daemon.port());
+    EXPECT_TRUE(log.hasLine("DBG3", "Connecting (TCP) to 127.0.0.1 at port " + port));
+    EXPECT_TRUE(log.hasLine("DBG3", "Disconnecting connection with server. process "
+                                        + QByteArray::number(QCoreApplication::applicationPid())));
+}
+
+TEST(TcpConnection, FailedConnectGivesTheSocketsReason)
+{
+    FakeDaemon daemon;
+    ASSERT_TRUE(daemon.startTcp("[[]]"));
+    daemon.stop(); // its port is free again
+    auto connection = connectionTo(daemon);
+    EXPECT_FALSE(connection->connect());
+    EXPECT_EQ(int(QAbstractSocket::ConnectionRefusedError), connection->errorCode());
+    EXPECT_EQ(QString("Connection refused"), connection->errorString());
+}
+
+} // namespace
