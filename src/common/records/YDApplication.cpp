@@ -2,6 +2,7 @@
 
 #include "JsonException.h"
 #include "JsonString.h"
+#include "YDDatabase.h"
 #include "YDJsonParser.h"
 #include "YDLog.h"
 
@@ -14,6 +15,11 @@ YDApplication::YDApplication()
 
 YDApplication::YDApplication(const QString& name, const QString& baseUrl)
     : _persistencyId(-1), _name(name), _baseUrl(baseUrl)
+{
+}
+
+YDApplication::YDApplication(const YDDatabasePreparedStatementPtr& s)
+    : _persistencyId(s->getInt(0)), _name(s->getString(1)), _baseUrl(s->getString(2))
 {
 }
 
@@ -49,4 +55,60 @@ YDApplication YDApplication::fromJson(const QString& text)
         throw JsonException("No application name and base URL in JSON text");
     const QStringList& strings = values.front().getValueStringList();
     return YDApplication(strings[0], strings[1]);
+}
+
+bool YDApplication::store(YDDatabase& db)
+{
+    YDDatabasePreparedStatementPtr s(db.prepare("insert into APPLICATIONS values(NULL, ?, ?)"));
+    s->bindValue(_name, 1);
+    s->bindValue(_baseUrl, 2);
+    if (!s->step())
+        return false;
+    _persistencyId = db.lastRowId();
+    return true;
+}
+
+bool YDApplication::update(YDDatabase&)
+{
+    return true;
+}
+
+bool YDApplication::erase(YDDatabase& db)
+{
+    YDDatabasePreparedStatementPtr s(db.prepare("DELETE from APPLICATIONS WHERE base_url=?"));
+    s->bindValue(_baseUrl, 1);
+    return s->step();
+}
+
+QList<YDApplicationVersion> YDApplication::getApplicationVersions(YDDatabase& db) const
+{
+    return YDApplicationVersion::getByApplicationId(db, _persistencyId);
+}
+
+YDApplication YDApplication::getByBaseURL(YDDatabase& db, const QString& baseUrl)
+{
+    YDDatabasePreparedStatementPtr s(db.prepare("select * from APPLICATIONS WHERE base_url=?"));
+    s->reset();
+    s->bindValue(baseUrl, 1);
+    if (!s->step() || !s->hasRow())
+        return YDApplication();
+
+    YDApplication app(s);
+    YDebug::yDebug3(YD_LOG) << "YDApplication::getByBaseURL(): 'select * from APPLICATIONS WHERE base_url="
+                            << baseUrl << "' returned:" << endl;
+    YDebug::yDebug3(YD_LOG) << "ID     :" << app._persistencyId << endl;
+    YDebug::yDebug3(YD_LOG) << "BaseURL:" << app._baseUrl << endl;
+    YDebug::yDebug3(YD_LOG) << "Name   :" << app._name << endl;
+    return app;
+}
+
+QMap<QString, YDApplication> YDApplication::getApplicationsList(YDDatabase& db)
+{
+    QMap<QString, YDApplication> applications;
+    YDDatabasePreparedStatementPtr s(db.prepare("select * from APPLICATIONS"));
+    while (s->step() && s->hasRow()) {
+        YDApplication app(s);
+        applications.insert(app._baseUrl, app);
+    }
+    return applications;
 }

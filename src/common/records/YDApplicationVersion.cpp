@@ -1,6 +1,68 @@
 #include "YDApplicationVersion.h"
 
 #include "JsonString.h"
+#include "YDDatabase.h"
+#include "YDLog.h"
+
+namespace {
+
+const char* const STORE_TAG = "YDApplicationVersion::store():";
+const char* const UPDATE_TAG = "YDApplicationVersion::update():";
+
+// Whether preparing the statement just made on db failed; if so the failure is logged
+// under the operation's tag.
+bool prepareFailed(const YDDatabase& db, const char* tag)
+{
+    if (db.error() == 0)
+        return false;
+    YDebug::yDebugError(YD_LOG) << tag << db.errorString() << endl;
+    return true;
+}
+
+// Parameter columns hold the serialised form of their sets.
+YDPackageParameters paramsFrom(const YDDatabasePreparedStatementPtr& s, int col)
+{
+    return YDPackageParameters::fromSerialized(s->getString(col));
+}
+
+// A row of "select * from APPLICATION_VERSION"; the table holds no name or base URL.
+YDApplicationVersion fromVersionRow(const YDDatabasePreparedStatementPtr& s)
+{
+    YDApplicationVersion v;
+    v.setId(s->getInt(0));
+    v.setVersion(s->getString(1));
+    v.setApplicationId(s->getInt(2));
+    v.setStatus(s->getInt(3));
+    v.setLastUpdated(time_t(s->getInt64(4)));
+    v.setInstalledPath(s->getString(5));
+    v.setUserParams(paramsFrom(s, 6));
+    v.setYdParams(paramsFrom(s, 7));
+    return v;
+}
+
+// A row of the query that joins each version with its application.
+YDApplicationVersion fromJoinedRow(const YDDatabasePreparedStatementPtr& s)
+{
+    YDApplicationVersion v;
+    v.setId(s->getInt(0));
+    v.setVersion(s->getString(1));
+    v.setApplicationId(s->getInt(2));
+    v.setStatus(s->getInt(3));
+    v.setLastUpdated(time_t(s->getInt64(4)));
+    v.setName(s->getString(5));
+    v.setBaseUrl(s->getString(6));
+    v.setInstalledPath(s->getString(7));
+    v.setUserParams(paramsFrom(s, 8));
+    v.setYdParams(paramsFrom(s, 9));
+    return v;
+}
+
+qint64 now()
+{
+    return qint64(time(nullptr));
+}
+
+} // namespace
 
 YDApplicationVersion::YDApplicationVersion()
     : _id(-1), _applicationId(-1), _status(0), _lastUpdated(0)
@@ -16,4 +78,94 @@ QString YDApplicationVersion::toJson() const
            + QStringLiteral(",\"lastUpdated\":") + QString::number(qint64(_lastUpdated))
            + QStringLiteral(",\"userParams\":") + jsonString(_userParams.serialize())
            + QStringLiteral(",\"ydParams\":") + jsonString(_ydParams.serialize()) + QLatin1Char('}');
+}
+
+bool YDApplicationVersion::store(YDDatabase& db)
+{
+    YDDatabasePreparedStatementPtr lookup(
+        db.prepare("select * from APPLICATION_VERSION where version=? and application_id=?"));
+    if (prepareFailed(db, STORE_TAG))
+        return false;
+    lookup->bindValue(_version, 1);
+    lookup->bindValue(_applicationId, 2);
+    if (lookup->step() && lookup->hasRow()) {
+        _id = lookup->getInt(0);
+        YDebug::yDebug1(YD_LOG) << "Updating application ID" << _applicationId << "with version" << _version << endl;
+        const bool updated = update(db);
+        if (!updated)
+            YDebug::yDebugError(YD_LOG) << UPDATE_TAG << db.errorString() << endl;
+        return updated;
+    }
+
+    YDDatabasePreparedStatementPtr insert(
+        db.prepare("insert or replace into APPLICATION_VERSION values (NULL, ?, ?, ?, ?, ?, ?, ?)"));
+    if (prepareFailed(db, STORE_TAG))
+        return false;
+    insert->reset();
+    insert->bindValue(_version, 1);
+    insert->bindValue(_applicationId, 2);
+    insert->bindValue(_status, 3);
+    insert->bindValue(now(), 4);
+    insert->bindValue(_installedPath, 5);
+    insert->bindValue(_userParams.serialize(), 6);
+    insert->bindValue(_ydParams.serialize(), 7);
+    if (!insert->step())
+        return false;
+    _id = db.lastRowId();
+    return true;
+}
+
+bool YDApplicationVersion::update(YDDatabase& db)
+{
+    YDDatabasePreparedStatementPtr s(
+        db.prepare("update or replace APPLICATION_VERSION SET status=?, last_updated=?, installed_path=?, "
+                   "user_params=?, yd_params=? where  (version=? AND application_id=?)"));
+    if (prepareFailed(db, UPDATE_TAG))
+        return false;
+    s->bindValue(_status, 1);
+    s->bindValue(now(), 2);
+    s->bindValue(_installedPath, 3);
+    s->bindValue(_userParams.serialize(), 4);
+    s->bindValue(_ydParams.serialize(), 5);
+    s->bindValue(_version, 6);
+    s->bindValue(_applicationId, 7);
+    return s->step();
+}
+
+bool YDApplicationVersion::erase(YDDatabase& db)
+{
+    YDDatabasePreparedStatementPtr s(db.prepare("delete from APPLICATION_VERSION where id=?"));
+    if (prepareFailed(db, "YDApplicationVersion::erase():"))
+        return false;
+    s->reset();
+    s->bindValue(_id, 1);
+    return s->step();
+}
+
+QList<YDApplicationVersion> YDApplicationVersion::getApplicationVersionsList(YDDatabase& db)
+{
+    QList<YDApplicationVersion> versions;
+    YDDatabasePreparedStatementPtr s(db.prepare("select * from APPLICATION_VERSION"));
+    if (prepareFailed(db, "YDApplicationVersion::getApplicationVersionsList():"))
+        return versions;
+    while (s->step() && s->hasRow())
+        versions.append(fromVersionRow(s));
+    return versions;
+}
+
+QList<YDApplicationVersion> YDApplicationVersion::getByApplicationId(YDDatabase& db, int applicationId)
+{
+    QList<YDApplicationVersion> versions;
+    YDDatabasePreparedStatementPtr s(db.prepare(
+        "select APPLICATION_VERSION.id, APPLICATION_VERSION.version, APPLICATION_VERSION.application_id, "
+        "APPLICATION_VERSION.status, APPLICATION_VERSION.LAST_UPDATED, APPLICATIONS.name, APPLICATIONS.base_url, "
+        "APPLICATION_VERSION.installed_path, APPLICATION_VERSION.user_params, APPLICATION_VERSION.yd_params "
+        "from APPLICATION_VERSION,APPLICATIONS where APPLICATION_VERSION.application_id=? AND "
+        "APPLICATION_VERSION.application_id=APPLICATIONS.id ORDER BY APPLICATION_VERSION.LAST_UPDATED DESC"));
+    if (prepareFailed(db, "YDApplicationVersion::getByApplicationId():"))
+        return versions;
+    s->bindValue(applicationId, 1);
+    while (s->step() && s->hasRow())
+        versions.append(fromJoinedRow(s));
+    return versions;
 }

@@ -2,13 +2,15 @@
 #define YDAPPLICATIONVERSION_H
 
 #include "YDPackageParameters.h"
+#include "YDPersistentObject.h"
 
+#include <QList>
 #include <QString>
 #include <ctime>
 
 // One version of a deployed web application, with the parameter values it was
 // deployed with. A plain value type.
-class YDApplicationVersion
+class YDApplicationVersion : public YDPersistentObject
 {
 public:
     // A version not yet stored and not attached to an application: ids -1, status 0,
@@ -39,6 +41,15 @@ public:
     // The version as one JSON object; the parameter sets travel as JSON strings holding
     // their serialised text. Ids and the installed path are not part of it.
     QString toJson() const;
+
+    // Inserts the version, or updates the stored one with the same version text and
+    // application id (keeping its id). The stored time of change is always now.
+    bool store(YDDatabase& db) override;
+    bool update(YDDatabase& db) override;
+    bool erase(YDDatabase& db) override;
+    // The application's versions, newest change first, with its name and base URL.
+    static QList<YDApplicationVersion> getByApplicationId(YDDatabase& db, int applicationId);
+    static QList<YDApplicationVersion> getApplicationVersionsList(YDDatabase& db);
 
 private:
     int _id;

@@ -1,8 +1,6 @@
+#include "LogCapture.h"
 #include "YDApplication.h"
-#include "YDLog.h"
 
-#include <QFile>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -67,29 +65,16 @@ TEST(YDApplication, ConstructorsLeaveTheRecordUnstored)
 
 TEST(YDApplication, AddApplicationVersionKeepsDuplicatesInOrderAndLogs)
 {
-    QTemporaryDir dir;
-    const QByteArray logPath = dir.filePath("records.log").toLocal8Bit();
-    const YDebug::StreamId savedStream = YD_LOG;
-    YD_LOG = YDebug::registerStream("Records", logPath.constData());
-    YDebug::setDebugLevel(YD_LOG, YDebug::YDBG3);
-
+    LogCapture log;
     YDApplication app("Shop", "/shop");
     app.addApplicationVersion("1.0", versionOf("1.0", "first"));
     app.addApplicationVersion("1.0", versionOf("1.0", "second"));
-
-    YDebug::unregisterStream(YD_LOG);
-    YD_LOG = savedStream;
 
     const QList<YDApplicationVersion> versions = app.getApplicationVersions();
     ASSERT_EQ(2, versions.size());
     EXPECT_EQ("first", versions[0].getUserParams().getValue("p"));
     EXPECT_EQ("second", versions[1].getUserParams().getValue("p"));
-
-    QFile log(QString::fromLocal8Bit(logPath));
-    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-    const QList<QByteArray> lines = log.readAll().split('\n');
-    ASSERT_GE(lines.size(), 2);
-    EXPECT_TRUE(lines[0].endsWith("DBG3] Adding application version 1.0 to base /shop ")) << lines[0].constData();
+    EXPECT_EQ(QList<QByteArray>(2, "DBG3] Adding application version 1.0 to base /shop "), log.lines());
 }
 
 TEST(YDApplication, SetApplicationVersionsReplacesTheList)
