@@ -8,7 +8,7 @@
 
 namespace {
 
-const long MAX_INT32 = 2147483647L;
+const long long MAX_INT32 = 2147483647LL;
 
 bool isWhiteSpace(char c)
 {
@@ -32,7 +32,7 @@ int hexValue(char c)
 }
 
 // The number's text is copied because the input buffer is not NUL-terminated, and
-// converted in the C locale because a script's locale may use another decimal point.
+// converted in the C locale because the process's locale may use another decimal point.
 double toDouble(const char* begin, const char* end)
 {
     static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t(0));
@@ -168,7 +168,7 @@ char* JsonParser::parseNumber(char* p)
         ++p;
 
     // At most ten digits are accumulated: more can only overflow.
-    long value = 0;
+    long long value = 0;
     int digits = 0;
     if (p < _end && *p == '0') {
         ++p;
@@ -201,7 +201,7 @@ char* JsonParser::parseNumber(char* p)
         if (overflow)
             fail();
         if (!_useAsJson)
-            onLong(negative ? -value : value);
+            onLong(long(negative ? -value : value));
     }
     return p;
 }
