@@ -6,8 +6,8 @@ require __DIR__ . '/yarlenv.inc';
 
 $dir = yarlenv_make_temp_dir();
 yarlenv_write_files($dir, ['conf/shared.ini' => <<<'INI'
-; php.ini says 3 and 10: the shared file wins
-yarl_deployment.log_verbosity_level = 7
+; php.ini says 1 and 10: the shared file wins
+yarl_deployment.log_verbosity_level = 0
 yarl_deployment.log_rotation_size = 25
 java.x = "kept, though no module registers it"
 abcd = short
@@ -27,7 +27,7 @@ INI]);
 [$out, $err, $status] = yarlenv_run_php([
     'yarl.conf_dir' => "$dir/conf",
     'yarl.ini_file' => 'shared.ini',
-    'yarl_deployment.log_verbosity_level' => '3',
+    'yarl_deployment.log_verbosity_level' => '1',
     'yarl_deployment.log_rotation_size' => '10',
 ], <<<'PHP'
     echo yarlenv_get_ini_opened_path(), "\n";
@@ -46,15 +46,15 @@ yarlenv_remove_tree($dir);
 ?>
 --EXPECT--
 <dir>/conf/shared.ini
-yarl_deployment.log_verbosity_level = 7
+yarl_deployment.log_verbosity_level = 0
 yarl_deployment.log_rotation_size = 25
 yarl_deployment.daemon_connection_timeout = 30
 yarl_test.first = default
 yarl_test.second = accepted
-Log verbosity => 7
+Log verbosity => 0
 array(8) {
   ["yarl_deployment.log_verbosity_level"]=>
-  string(1) "7"
+  string(1) "0"
   ["yarl_deployment.log_rotation_size"]=>
   string(2) "25"
   ["java.x"]=>

@@ -6,8 +6,8 @@ require __DIR__ . '/yarlenv.inc';
 
 $dir = yarlenv_make_temp_dir();
 yarlenv_write_files($dir, [
-    'conf/shared.ini' => "yarl_deployment.log_verbosity_level = 6\n",
-    'conf/conf.d/a.ini' => "yarl_deployment.log_verbosity_level = 6\n",
+    'conf/shared.ini' => "yarl_deployment.log_verbosity_level = 1\n",
+    'conf/conf.d/a.ini' => "yarl_deployment.log_verbosity_level = 1\n",
     'conf/conf.d/ab.ini' => "yarl.from_ab = read\n",
     'conf/dirs.d/good.ini' => "yarl.from_good = read\n",
 ]);
@@ -70,7 +70,7 @@ script runs, register 0, verbosity 2, table []
 Fatal error: yarl.ini_file was specified (shared.ini), but yarl.conf_dir was not: can't locate the ini file in Unknown on line 0
 script runs, register 0, verbosity 2, table []
 == ini file path that fits exactly (exit status 0)
-script runs, register 0, verbosity 6, table {"yarl_deployment.log_verbosity_level":"6"}
+script runs, register 0, verbosity 1, table {"yarl_deployment.log_verbosity_level":"1"}
 == ini file path one byte too long (exit status 255)
 Fatal error: ini file path too long (yarl.conf_dir: <ini_fits>/, yarl.ini_file: shared.ini) in Unknown on line 0
 script runs, register 0, verbosity 2, table []
@@ -84,7 +84,7 @@ Fatal error: scandir path too long (yarl.conf_dir: <scandir_fits>/, yarl.ini_sca
 script runs, register 0, verbosity 2, table []
 == scandir entries near the limit (exit status 0)
 Warning: Will not parse [ab.ini]: the path is too long in Unknown on line 0
-script runs, register 0, verbosity 6, table {"yarl_deployment.log_verbosity_level":"6"}
+script runs, register 0, verbosity 1, table {"yarl_deployment.log_verbosity_level":"1"}
 == missing ini file (exit status 0)
 Warning: Failed to read yarl.ini file [<dir>/conf/missing.ini], No such file or directory in Unknown on line 0
 script runs, register 0, verbosity 2, table []

@@ -8,13 +8,13 @@ $dir = yarlenv_make_temp_dir();
 $first = <<<'INI'
 yarl.log_dir = /first
 java.x = first
-yarl_deployment.log_verbosity_level = 4
+yarl_deployment.log_verbosity_level = 1
 INI;
 $second = <<<'INI'
 yarl.log_dir = /second
 java.x = second
 yarl.new_name = second
-yarl_deployment.log_verbosity_level = 6
+yarl_deployment.log_verbosity_level = 0
 INI;
 yarlenv_write_files($dir, ['conf/shared.ini' => $first, 'conf/conf.d/shared.ini' => $first]);
 
@@ -48,8 +48,8 @@ echo "== reload set\n", $out, $err;
 yarlenv_remove_tree($dir);
 ?>
 --EXPECT--
-== ini file: reload 0, verbosity 6, table {"yarl.log_dir":"\/second","java.x":"first","yarl_deployment.log_verbosity_level":"6"}
-== scandir: reload 0, verbosity 6, table {"yarl.log_dir":"\/second","yarl_deployment.log_verbosity_level":"6"}
+== ini file: reload 0, verbosity 0, table {"yarl.log_dir":"\/second","java.x":"first","yarl_deployment.log_verbosity_level":"0"}
+== scandir: reload 0, verbosity 0, table {"yarl.log_dir":"\/second","yarl_deployment.log_verbosity_level":"0"}
 == reload set
 yarl.log_dir reloadable: 1
 yarl.temp_dir reloadable: 1
@@ -59,5 +59,5 @@ yarl.ini_file reloadable: 0
 yarl.log reloadable: 0
 shutdown 0
 yarl.log_dir reloadable after shutdown: 0
-table read anew: {"yarl.log_dir":"\/second","java.x":"second","yarl.new_name":"second","yarl_deployment.log_verbosity_level":"6"}
+table read anew: {"yarl.log_dir":"\/second","java.x":"second","yarl.new_name":"second","yarl_deployment.log_verbosity_level":"0"}
 shutdown twice: 00

@@ -7,7 +7,7 @@ require __DIR__ . '/yarlenv.inc';
 $dir = yarlenv_make_temp_dir();
 yarlenv_write_files($dir, [
     'conf/single.ini' => "yarl.from_single_file = read\n",
-    'conf/conf.d/a.ini' => "yarl.order = a\nyarl.from_a = read\nyarl_deployment.log_verbosity_level = 5\n",
+    'conf/conf.d/a.ini' => "yarl.order = a\nyarl.from_a = read\nyarl_deployment.log_verbosity_level = 1\n",
     'conf/conf.d/b.ini' => "yarl.order = b\nyarl.from_b = read\n",
     'conf/conf.d/x.INI' => "yarl.upper_case_suffix = read\n",
     'conf/conf.d/x.ini.bak' => "yarl.backup = read\n",
@@ -40,7 +40,7 @@ yarlenv_remove_tree($dir);
 ?>
 --EXPECTF--
 <dir>/conf/conf.d
-verbosity 5
+verbosity 1
 the last listed file wins
 array(4) {
   ["yarl.from_a"]=>
@@ -50,6 +50,6 @@ array(4) {
   ["yarl.order"]=>
   string(1) "%s"
   ["yarl_deployment.log_verbosity_level"]=>
-  string(1) "5"
+  string(1) "1"
 }
 exit status 0
