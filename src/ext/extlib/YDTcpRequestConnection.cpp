@@ -49,6 +49,8 @@ void YDTcpRequestConnection::disconnect()
 
 qint64 YDTcpRequestConnection::write(const QByteArray& data)
 {
+    if (!_connectionHandle)
+        return -1; // disconnected: there is no socket to write to
     const qint64 written = _connectionHandle->write(data);
     if (written == -1) {
         yDebugError(YD_LOG) << "Unable to write to server." << _connectionHandle->errorString() << endl;
@@ -62,6 +64,8 @@ qint64 YDTcpRequestConnection::read(char* data, qint64 totalDataLength)
 {
     if (totalDataLength <= 0)
         return 0;
+    if (!_connectionHandle)
+        return -1;
     // One limit for the whole read: a peer that keeps the connection open but stays
     // silent must not hold the request thread forever.
     const QDeadlineTimer deadline(_timeout > 0 ? qint64(_timeout) : qint64(-1));
@@ -87,13 +91,15 @@ qint64 YDTcpRequestConnection::failRead()
 
 QByteArray YDTcpRequestConnection::readAll()
 {
+    if (!_connectionHandle)
+        return QByteArray();
     _connectionHandle->waitForReadyRead(waitLimit());
     return _connectionHandle->readAll();
 }
 
 bool YDTcpRequestConnection::waitForReadyRead(int msecs)
 {
-    return _connectionHandle->waitForReadyRead(msecs);
+    return _connectionHandle && _connectionHandle->waitForReadyRead(msecs);
 }
 
 QString YDTcpRequestConnection::errorString() const

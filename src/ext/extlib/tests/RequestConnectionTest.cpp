@@ -26,6 +26,14 @@ protected:
     {
         return GetParam() == LOCAL ? daemon.startUnix(answers) : daemon.startTcp(answers);
     }
+    // A connection to the daemon that has sent its request.
+    std::unique_ptr<YDRequestConnection> afterRequest(long timeout = 2000)
+    {
+        auto connection = connectionTo(daemon, timeout);
+        EXPECT_TRUE(connection->connect());
+        EXPECT_EQ(4, connection->write("2:{}"));
+        return connection;
+    }
 
     FakeDaemon daemon;
 };
@@ -58,9 +66,7 @@ TEST_P(BothKinds, ExchangesOneRequestPerConnection)
 TEST_P(BothKinds, ReadOfNothingTouchesNoData)
 {
     ASSERT_TRUE(start(R"([[{"raw": "abc"}, {"hold": true}]])"));
-    auto connection = connectionTo(daemon);
-    ASSERT_TRUE(connection->connect());
-    ASSERT_EQ(4, connection->write("2:{}"));
+    auto connection = afterRequest();
     char buffer[3] = {'x', 'x', 'x'};
     EXPECT_EQ(0, connection->read(buffer, 0));
     EXPECT_EQ(0, connection->read(buffer, -5));
@@ -72,9 +78,7 @@ TEST_P(BothKinds, ReadOfNothingTouchesNoData)
 TEST_P(BothKinds, ReadCollectsPiecesThatArriveApart)
 {
     ASSERT_TRUE(start(R"([[{"frame": "0123456789", "split": [2, 6, 9], "pause": 100}, {"hold": true}]])"));
-    auto connection = connectionTo(daemon);
-    ASSERT_TRUE(connection->connect());
-    ASSERT_EQ(4, connection->write("2:{}"));
+    auto connection = afterRequest();
     char buffer[13];
     ASSERT_EQ(13, connection->read(buffer, 13));
     EXPECT_EQ(QByteArray("10:0123456789"), QByteArray(buffer, 13));
@@ -84,9 +88,7 @@ TEST_P(BothKinds, ReadFailsWhenThePeerClosesEarly)
 {
     ASSERT_TRUE(start(R"([[{"raw": "abc"}, {"close": true}]])"));
     LogCapture log;
-    auto connection = connectionTo(daemon);
-    ASSERT_TRUE(connection->connect());
-    ASSERT_EQ(4, connection->write("2:{}"));
+    auto connection = afterRequest();
     char buffer[10];
     EXPECT_EQ(-1, connection->read(buffer, 10));
     const int closed = GetParam() == LOCAL ? int(YNP_CONNECTION_CLOSED) : int(QAbstractSocket::RemoteHostClosedError);
@@ -98,9 +100,7 @@ TEST_P(BothKinds, ReadFailsWhenThePeerClosesEarly)
 TEST_P(BothKinds, SilentPeerEndsTheReadWithATimeOut)
 {
     ASSERT_TRUE(start(R"([[{"raw": "abc"}, {"hold": true}]])"));
-    auto connection = connectionTo(daemon, 500);
-    ASSERT_TRUE(connection->connect());
-    ASSERT_EQ(4, connection->write("2:{}"));
+    auto connection = afterRequest(500);
     char buffer[10];
     EXPECT_EQ(-1, connection->read(buffer, 10));
     const int timedOut = GetParam() == LOCAL ? int(YNP_TIMEOUT) : int(QAbstractSocket::SocketTimeoutError);
@@ -112,9 +112,7 @@ TEST_P(BothKinds, SilentPeerEndsTheReadWithATimeOut)
 TEST_P(BothKinds, ReadAllGivesNothingWhenTheDaemonIsSilent)
 {
     ASSERT_TRUE(start(R"([[{"hold": true}]])"));
-    auto connection = connectionTo(daemon, 300);
-    ASSERT_TRUE(connection->connect());
-    ASSERT_EQ(4, connection->write("2:{}"));
+    auto connection = afterRequest(300);
     EXPECT_TRUE(connection->readAll().isEmpty());
 }
 
@@ -188,6 +186,11 @@ TEST(TcpConnection, ReconnectsAfterDisconnect)
         EXPECT_FALSE(connection->isValid());
         EXPECT_EQ(-1, connection->errorCode());
         EXPECT_TRUE(connection->errorString().isEmpty());
+        // Used by mistake while disconnected, it fails instead of crashing.
+        EXPECT_EQ(-1, connection->write("2:{}"));
+        EXPECT_EQ(-1, connection->read(buffer, 4));
+        EXPECT_TRUE(connection->readAll().isEmpty());
+        EXPECT_FALSE(connection->waitForReadyRead(10));
     }
     EXPECT_EQ(2, daemon.requests().size());
     const QByteArray port = QByteArray::number(daemon.port());
