@@ -36,6 +36,12 @@ bool YDNamedPipeClient::connect(long /*timeout*/)
         return failConnect(errno);
     if (::connect(_pipeHandle, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0)
         return failConnect(errno);
+    // A connect failure describes no open connection: once connected, forget it. Read and
+    // write failures stay until replaced.
+    if (getLastError() == YNP_CONNECT_ERROR) {
+        setLastError(YNP_OK);
+        setLastErrorString("");
+    }
     return true;
 }
 

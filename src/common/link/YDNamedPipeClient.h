@@ -13,7 +13,8 @@ public:
 
     void disconnect() override;
     // The time-out is not used: connecting to a local socket does not wait for the peer.
-    // A failure is recorded as YNP_CONNECT_ERROR with the system's reason.
+    // A failure is recorded as YNP_CONNECT_ERROR with the system's reason, and forgotten by
+    // the next successful connect.
     virtual bool connect(long timeout);
     virtual bool isConnected() const { return _pipeHandle != -1; }
 

@@ -137,6 +137,18 @@ TEST_F(NamedPipeTest, FailedConnectRecordsTheReasonAndPrintsIt)
     }
 }
 
+TEST_F(NamedPipeTest, ConnectFailureIsForgottenOnceConnected)
+{
+    TestPipe pipe(socketPath().constData());
+    testing::internal::CaptureStderr();
+    ASSERT_FALSE(pipe.connect(0));
+    testing::internal::GetCapturedStderr();
+    Listener daemon(socketPath());
+    ASSERT_TRUE(pipe.connect(0));
+    EXPECT_EQ(YNP_OK, pipe.getLastError());
+    EXPECT_TRUE(pipe.getLastErrorString().isEmpty());
+}
+
 TEST_F(NamedPipeTest, LongestPathThatFitsConnects)
 {
     const QByteArray path = pathOfLength(107);

@@ -142,6 +142,20 @@ TEST(LocalConnection, FailedConnectGivesTheWholeReason)
     }
 }
 
+TEST(LocalConnection, ConnectFailureTextEndsWithTheNextConnection)
+{
+    FakeDaemon daemon;
+    const QByteArray path = QFile::encodeName(daemon.directory()) + "/daemon.sock";
+    std::unique_ptr<YDRequestConnection> connection(
+        YDRequestConnection::createConnection("unix://" + path, 1000, QByteArray()));
+    ASSERT_FALSE(connection->connect());
+    ASSERT_FALSE(connection->errorString().isEmpty());
+    ASSERT_TRUE(daemon.startUnix("[[]]"));
+    ASSERT_TRUE(connection->connect());
+    EXPECT_TRUE(connection->errorString().isEmpty());
+    EXPECT_EQ(int(YNP_OK), connection->errorCode());
+}
+
 TEST(LocalConnection, ConnectAndDisconnectAreLogged)
 {
     FakeDaemon daemon;
