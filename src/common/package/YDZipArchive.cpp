@@ -1,0 +1,361 @@
+#include "YDZipArchive.h"
+
+#include <QFile>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
+#include <zlib.h>
+
+namespace {
+
+const quint32 LOCAL_HEADER_SIGNATURE = 0x04034b50;
+const quint32 CENTRAL_HEADER_SIGNATURE = 0x02014b50;
+const quint32 END_RECORD_SIGNATURE = 0x06054b50;
+const quint32 ZIP64_END_RECORD_SIGNATURE = 0x06064b50;
+const quint32 ZIP64_LOCATOR_SIGNATURE = 0x07064b50;
+
+const qsizetype LOCAL_HEADER_SIZE = 30;
+const qsizetype CENTRAL_HEADER_SIZE = 46;
+const qsizetype END_RECORD_SIZE = 22;
+const qsizetype ZIP64_LOCATOR_SIZE = 20;
+const qsizetype ZIP64_END_RECORD_SIZE = 56;
+const qsizetype MAX_COMMENT_SIZE = 0xffff;
+
+const quint16 ZIP64_EXTRA_FIELD = 0x0001;
+const quint16 TIMESTAMP_EXTRA_FIELD = 0x5455;
+const quint16 FLAG_ENCRYPTED = 0x0001;
+const quint16 METHOD_STORED = 0;
+const quint16 METHOD_DEFLATED = 8;
+const int HOST_UNIX = 3;
+
+// Large enough for one central directory entry with the longest name and extra field.
+const qsizetype DIRECTORY_WINDOW_SIZE = 256 * 1024;
+const qsizetype DATA_CHUNK_SIZE = 64 * 1024;
+
+quint16 le16(const uchar* p) { return quint16(p[0] | (p[1] << 8)); }
+quint32 le32(const uchar* p) { return quint32(le16(p)) | (quint32(le16(p + 2)) << 16); }
+quint64 le64(const uchar* p) { return quint64(le32(p)) | (quint64(le32(p + 4)) << 32); }
+
+} // namespace
+
+bool YDZipArchive::Member::isDirectory() const
+{
+    return name.endsWith('/') || (unixMode && S_ISDIR(*unixMode));
+}
+
+bool YDZipArchive::Member::isSymbolicLink() const
+{
+    return unixMode && S_ISLNK(*unixMode);
+}
+
+bool YDZipArchive::Member::isSpecialFile() const
+{
+    return unixMode && (*unixMode & S_IFMT) != 0 && !S_ISREG(*unixMode) && !S_ISDIR(*unixMode)
+        && !S_ISLNK(*unixMode);
+}
+
+time_t YDZipArchive::Member::modificationTime() const
+{
+    if (unixModificationTime)
+        return time_t(*unixModificationTime);
+    // The DOS fields hold the local time of the writer, in two-second steps.
+    struct tm local = {};
+    local.tm_year = ((dosDate >> 9) & 0x7f) + 80;
+    local.tm_mon = ((dosDate >> 5) & 0x0f) - 1;
+    local.tm_mday = dosDate & 0x1f;
+    local.tm_hour = dosTime >> 11;
+    local.tm_min = (dosTime >> 5) & 0x3f;
+    local.tm_sec = (dosTime & 0x1f) * 2;
+    local.tm_isdst = -1;
+    return mktime(&local);
+}
+
+YDZipArchive::YDZipArchive(const QString& path)
+    : _path(path), _fileSize(0), _directoryOffset(0), _directoryEnd(0), _nextEntry(0),
+      _windowOffset(0)
+{
+}
+
+bool YDZipArchive::fail(const QString& text)
+{
+    _errorText = text;
+    return false;
+}
+
+bool YDZipArchive::readAt(quint64 offset, void* buffer, qsizetype size)
+{
+    char* target = static_cast<char*>(buffer);
+    while (size > 0) {
+        const ssize_t count = ::pread(_fd.get(), target, size_t(size), off_t(offset));
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0)
+            return fail(QString("cannot read %1: %2").arg(_path, strerror(errno)));
+        if (count == 0)
+            return fail(QString("%1 ends unexpectedly").arg(_path));
+        target += count;
+        offset += quint64(count);
+        size -= count;
+    }
+    return true;
+}
+
+// The central directory is read through one window that moves forward as the entries are
+// walked, so a large directory costs a few reads and no more memory than the window.
+const uchar* YDZipArchive::directoryBytes(quint64 offset, qsizetype size)
+{
+    const quint64 windowEnd = _windowOffset + quint64(_window.size());
+    if (offset < _windowOffset || offset + quint64(size) > windowEnd) {
+        if (offset > _directoryEnd || quint64(size) > _directoryEnd - offset) {
+            fail(QString("the central directory of %1 is damaged").arg(_path));
+            return nullptr;
+        }
+        const qsizetype length = qsizetype(std::min<quint64>(DIRECTORY_WINDOW_SIZE, _directoryEnd - offset));
+        _window.resize(std::max(length, size));
+        if (!readAt(offset, _window.data(), _window.size()))
+            return nullptr;
+        _windowOffset = offset;
+    }
+    return reinterpret_cast<const uchar*>(_window.constData()) + (offset - _windowOffset);
+}
+
+bool YDZipArchive::open()
+{
+    _fd = YDFileDescriptor(::open(QFile::encodeName(_path).constData(), O_RDONLY | O_CLOEXEC));
+    if (!_fd.isValid())
+        return fail(QString("cannot open %1: %2").arg(_path, strerror(errno)));
+    struct stat status;
+    if (fstat(_fd.get(), &status) != 0 || !S_ISREG(status.st_mode))
+        return fail(QString("%1 is not a regular file").arg(_path));
+    _fileSize = quint64(status.st_size);
+    return readEndRecord();
+}
+
+bool YDZipArchive::readEndRecord()
+{
+    const qsizetype tailSize = qsizetype(std::min<quint64>(
+        _fileSize, ZIP64_LOCATOR_SIZE + END_RECORD_SIZE + MAX_COMMENT_SIZE));
+    if (tailSize < END_RECORD_SIZE)
+        return fail(QString("%1 is not a zip archive").arg(_path));
+    QByteArray tail(tailSize, Qt::Uninitialized);
+    if (!readAt(_fileSize - quint64(tailSize), tail.data(), tailSize))
+        return false;
+    const uchar* bytes = reinterpret_cast<const uchar*>(tail.constData());
+
+    // The end record normally closes the file; failing that, the last one whose comment
+    // fits in the file is taken.
+    qsizetype found = -1;
+    for (qsizetype pos = tailSize - END_RECORD_SIZE; pos >= 0; --pos) {
+        if (le32(bytes + pos) != END_RECORD_SIGNATURE)
+            continue;
+        const qsizetype recordEnd = pos + END_RECORD_SIZE + le16(bytes + pos + 20);
+        if (recordEnd == tailSize) {
+            found = pos;
+            break;
+        }
+        if (recordEnd < tailSize && found < 0)
+            found = pos;
+    }
+    if (found < 0)
+        return fail(QString("%1 is not a zip archive").arg(_path));
+
+    const uchar* record = bytes + found;
+    const quint64 recordOffset = _fileSize - quint64(tailSize) + quint64(found);
+    if (found >= ZIP64_LOCATOR_SIZE && le32(record - ZIP64_LOCATOR_SIZE) == ZIP64_LOCATOR_SIGNATURE)
+        return readZip64EndRecord(record - ZIP64_LOCATOR_SIZE, recordOffset - ZIP64_LOCATOR_SIZE);
+
+    if (le16(record + 4) != 0 || le16(record + 6) != 0)
+        return fail(QString("%1 is split over several disks").arg(_path));
+    return setDirectory(le32(record + 16), le32(record + 12), recordOffset);
+}
+
+bool YDZipArchive::readZip64EndRecord(const uchar* locator, quint64 locatorOffset)
+{
+    if (le32(locator + 4) != 0 || le32(locator + 16) > 1)
+        return fail(QString("%1 is split over several disks").arg(_path));
+    const quint64 recordOffset = le64(locator + 8);
+    if (recordOffset > locatorOffset || locatorOffset - recordOffset < ZIP64_END_RECORD_SIZE)
+        return fail(QString("the zip64 end record of %1 lies outside the file").arg(_path));
+    uchar record[ZIP64_END_RECORD_SIZE];
+    if (!readAt(recordOffset, record, ZIP64_END_RECORD_SIZE))
+        return false;
+    if (le32(record) != ZIP64_END_RECORD_SIGNATURE)
+        return fail(QString("the zip64 end record of %1 is damaged").arg(_path));
+    if (le32(record + 16) != 0 || le32(record + 20) != 0)
+        return fail(QString("%1 is split over several disks").arg(_path));
+    return setDirectory(le64(record + 48), le64(record + 40), recordOffset);
+}
+
+// The central directory must lie before the end record that names it.
+bool YDZipArchive::setDirectory(quint64 offset, quint64 size, quint64 endRecordOffset)
+{
+    if (offset > endRecordOffset || size > endRecordOffset - offset)
+        return fail(QString("the central directory of %1 lies outside the file").arg(_path));
+    _directoryOffset = offset;
+    _directoryEnd = offset + size;
+    _nextEntry = offset;
+    return true;
+}
+
+bool YDZipArchive::nextMember(Member* member)
+{
+    if (_nextEntry >= _directoryEnd)
+        return false;
+    const uchar* header = directoryBytes(_nextEntry, CENTRAL_HEADER_SIZE);
+    if (!header)
+        return false;
+    if (le32(header) != CENTRAL_HEADER_SIGNATURE)
+        return fail(QString("the central directory of %1 is damaged").arg(_path));
+    const quint16 nameSize = le16(header + 28);
+    const quint16 extraSize = le16(header + 30);
+    const quint16 commentSize = le16(header + 32);
+    const qsizetype entrySize = CENTRAL_HEADER_SIZE + nameSize + extraSize;
+
+    // Fetching the whole entry may move the window, so the header is read again from it.
+    header = directoryBytes(_nextEntry, entrySize);
+    if (!header)
+        return false;
+    *member = Member();
+    const quint16 madeBy = le16(header + 4);
+    member->flags = le16(header + 8);
+    member->method = le16(header + 10);
+    member->dosTime = le16(header + 12);
+    member->dosDate = le16(header + 14);
+    member->crc = le32(header + 16);
+    member->compressedSize = le32(header + 20);
+    member->size = le32(header + 24);
+    member->localHeaderOffset = le32(header + 42);
+    const mode_t mode = mode_t(le32(header + 38) >> 16);
+    if ((madeBy >> 8) == HOST_UNIX && mode != 0)
+        member->unixMode = mode;
+    member->name = QByteArrayView(header + CENTRAL_HEADER_SIZE, nameSize);
+    if (!readExtraFields(QByteArrayView(header + CENTRAL_HEADER_SIZE + nameSize, extraSize), member))
+        return false;
+    _nextEntry += quint64(entrySize) + commentSize;
+    return true;
+}
+
+// Takes the 64-bit sizes and offset from the zip64 field for every value that its 32-bit
+// field marks as too large, and the modification time from the extended timestamp.
+bool YDZipArchive::readExtraFields(QByteArrayView extra, Member* member)
+{
+    const uchar* field = reinterpret_cast<const uchar*>(extra.data());
+    qsizetype left = extra.size();
+    bool zip64Seen = false;
+    while (left >= 4) {
+        const quint16 id = le16(field);
+        const quint16 size = le16(field + 2);
+        if (size > left - 4)
+            break;
+        const uchar* data = field + 4;
+        if (id == ZIP64_EXTRA_FIELD && !zip64Seen) {
+            zip64Seen = true;
+            qsizetype used = 0;
+            for (quint64* value : {&member->size, &member->compressedSize, &member->localHeaderOffset}) {
+                if (*value != 0xffffffff)
+                    continue;
+                if (used + 8 > size)
+                    return fail(QString("the zip64 field of a member of %1 is damaged").arg(_path));
+                *value = le64(data + used);
+                used += 8;
+            }
+        } else if (id == TIMESTAMP_EXTRA_FIELD && size >= 5 && (data[0] & 1)) {
+            member->unixModificationTime = qint32(le32(data + 1));
+        }
+        field += 4 + size;
+        left -= 4 + size;
+    }
+    return true;
+}
+
+bool YDZipArchive::readData(const Member& member, const DataConsumer& consume)
+{
+    if (member.flags & FLAG_ENCRYPTED)
+        return fail("the member is encrypted");
+    uchar header[LOCAL_HEADER_SIZE];
+    if (member.localHeaderOffset > _directoryOffset
+        || !readAt(member.localHeaderOffset, header, LOCAL_HEADER_SIZE)
+        || le32(header) != LOCAL_HEADER_SIGNATURE)
+        return fail("the local header of the member is damaged");
+    // The data of every member lies before the central directory.
+    const quint64 dataOffset = member.localHeaderOffset + LOCAL_HEADER_SIZE + le16(header + 26) + le16(header + 28);
+    if (dataOffset > _directoryOffset || member.compressedSize > _directoryOffset - dataOffset)
+        return fail("the member's data lies outside the archive");
+
+    if (member.method == METHOD_STORED)
+        return readStored(member, dataOffset, consume);
+    if (member.method == METHOD_DEFLATED)
+        return readDeflated(member, dataOffset, consume);
+    return fail(QString("the member uses the unsupported compression method %1").arg(member.method));
+}
+
+bool YDZipArchive::readStored(const Member& member, quint64 dataOffset, const DataConsumer& consume)
+{
+    if (member.compressedSize != member.size)
+        return fail("the stored member's sizes differ");
+    QByteArray chunk(DATA_CHUNK_SIZE, Qt::Uninitialized);
+    uLong crc = crc32(0, nullptr, 0);
+    for (quint64 left = member.size; left > 0;) {
+        const qsizetype count = qsizetype(std::min<quint64>(left, DATA_CHUNK_SIZE));
+        if (!readAt(dataOffset, chunk.data(), count))
+            return false;
+        crc = crc32(crc, reinterpret_cast<const Bytef*>(chunk.constData()), uInt(count));
+        if (!consume(chunk.constData(), count))
+            return fail("the data could not be stored");
+        dataOffset += quint64(count);
+        left -= quint64(count);
+    }
+    if (crc != member.crc)
+        return fail("the member fails its CRC check");
+    return true;
+}
+
+// Inflates with fixed buffers and stops as soon as the output would pass the recorded
+// size, so that a small member claiming a small size cannot unpack to gigabytes.
+bool YDZipArchive::readDeflated(const Member& member, quint64 dataOffset, const DataConsumer& consume)
+{
+    z_stream stream = {};
+    if (inflateInit2(&stream, -MAX_WBITS) != Z_OK)
+        return fail("the decompressor cannot be started");
+    const std::unique_ptr<z_stream, int (*)(z_stream*)> streamEnd(&stream, inflateEnd);
+
+    QByteArray input(DATA_CHUNK_SIZE, Qt::Uninitialized);
+    QByteArray output(DATA_CHUNK_SIZE, Qt::Uninitialized);
+    quint64 inputLeft = member.compressedSize;
+    quint64 outputLeft = member.size;
+    uLong crc = crc32(0, nullptr, 0);
+    int status = Z_OK;
+    while (status != Z_STREAM_END) {
+        if (stream.avail_in == 0) {
+            if (inputLeft == 0)
+                return fail("the member's compressed data ends early");
+            const qsizetype count = qsizetype(std::min<quint64>(inputLeft, DATA_CHUNK_SIZE));
+            if (!readAt(dataOffset, input.data(), count))
+                return false;
+            dataOffset += quint64(count);
+            inputLeft -= quint64(count);
+            stream.next_in = reinterpret_cast<Bytef*>(input.data());
+            stream.avail_in = uInt(count);
+        }
+        stream.next_out = reinterpret_cast<Bytef*>(output.data());
+        stream.avail_out = uInt(DATA_CHUNK_SIZE);
+        status = inflate(&stream, Z_NO_FLUSH);
+        if (status != Z_OK && status != Z_STREAM_END)
+            return fail("the member's compressed data is damaged");
+        const qsizetype produced = DATA_CHUNK_SIZE - qsizetype(stream.avail_out);
+        if (quint64(produced) > outputLeft)
+            return fail("the member is larger than its recorded size");
+        outputLeft -= quint64(produced);
+        crc = crc32(crc, reinterpret_cast<const Bytef*>(output.constData()), uInt(produced));
+        if (produced > 0 && !consume(output.constData(), produced))
+            return fail("the data could not be stored");
+    }
+    if (outputLeft != 0)
+        return fail("the member is smaller than its recorded size");
+    if (crc != member.crc)
+        return fail("the member fails its CRC check");
+    return true;
+}

@@ -1,0 +1,86 @@
+#ifndef YDZIPARCHIVE_H
+#define YDZIPARCHIVE_H
+
+#include "YDFileDescriptor.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <ctime>
+#include <functional>
+#include <optional>
+#include <sys/types.h>
+
+// Read access to a zip archive: the central directory, one entry after the other, and the
+// data of single members. Opening reads only the end record, and walking the directory
+// copies nothing, so looking for a few members stays cheap however many the archive holds.
+// All reads go through bounded buffers and every size the archive states is checked, so a
+// damaged or hostile archive yields an error, never a large allocation.
+class YDZipArchive
+{
+public:
+    struct Member
+    {
+        // The name exactly as stored, valid until the next call of nextMember.
+        QByteArrayView name;
+        quint64 compressedSize = 0;
+        quint64 size = 0;
+        quint32 crc = 0;
+        quint16 method = 0;
+        quint16 flags = 0;
+        quint64 localHeaderOffset = 0;
+        quint16 dosTime = 0;
+        quint16 dosDate = 0;
+        // From the extended timestamp field, which holds the time in UTC.
+        std::optional<qint64> unixModificationTime;
+        // File type and permissions, when the archive was written on Unix.
+        std::optional<mode_t> unixMode;
+
+        bool isDirectory() const;
+        bool isSymbolicLink() const;
+        // A device, pipe or socket.
+        bool isSpecialFile() const;
+        time_t modificationTime() const;
+    };
+
+    // Receives the uncompressed data in pieces; returns false to stop the read.
+    using DataConsumer = std::function<bool(const char* data, qsizetype size)>;
+
+    explicit YDZipArchive(const QString& path);
+
+    // Opens the file and reads the end record. False when the file cannot be read or is
+    // no zip archive.
+    bool open();
+    // The next central directory entry. False after the last one, and on a damaged entry,
+    // which leaves an error text.
+    bool nextMember(Member* member);
+    // Decompresses the member and hands the data to the consumer. False, with an error text,
+    // when the data is damaged, larger or smaller than recorded, fails its CRC check, is
+    // encrypted or uses a method other than stored or deflated.
+    bool readData(const Member& member, const DataConsumer& consume);
+
+    QString errorText() const { return _errorText; }
+
+private:
+    bool fail(const QString& text);
+    bool readAt(quint64 offset, void* buffer, qsizetype size);
+    const uchar* directoryBytes(quint64 offset, qsizetype size);
+    bool readEndRecord();
+    bool readZip64EndRecord(const uchar* locator, quint64 locatorOffset);
+    bool setDirectory(quint64 offset, quint64 size, quint64 endRecordOffset);
+    bool readExtraFields(QByteArrayView extra, Member* member);
+    bool readStored(const Member& member, quint64 dataOffset, const DataConsumer& consume);
+    bool readDeflated(const Member& member, quint64 dataOffset, const DataConsumer& consume);
+
+    QString _path;
+    YDFileDescriptor _fd;
+    quint64 _fileSize;
+    quint64 _directoryOffset;
+    quint64 _directoryEnd;
+    quint64 _nextEntry;
+    QByteArray _window;
+    quint64 _windowOffset;
+    QString _errorText;
+};
+
+#endif

@@ -1,0 +1,208 @@
+#include "YDZipExtractor.h"
+
+#include <QFile>
+#include <QRandomGenerator>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <fnmatch.h>
+#include <limits>
+#include <sys/stat.h>
+
+namespace {
+
+// Unzip reads a pattern without these characters as a plain member name.
+bool isWildcardPattern(const QByteArray& pattern)
+{
+    return pattern.contains('*') || pattern.contains('?') || pattern.contains('[')
+        || pattern.contains('\\');
+}
+
+// A name with a NUL byte is matched by what precedes the NUL, as a C string would be; it
+// is refused later, so it can never be written under a shortened name.
+bool matches(QByteArrayView name, const QByteArray& pattern)
+{
+    const qsizetype nul = name.indexOf('\0');
+    const QByteArray visible = (nul < 0 ? name : name.first(nul)).toByteArray();
+    if (!isWildcardPattern(pattern))
+        return visible == pattern;
+    return fnmatch(pattern.constData(), visible.constData(), 0) == 0;
+}
+
+// Splits a member name into the path components below the target directory. False for a
+// name that could lead elsewhere or could not be written as it reads.
+bool safePath(QByteArrayView name, QList<QByteArray>* components)
+{
+    if (name.isEmpty() || name.startsWith('/') || name.contains('\0'))
+        return false;
+    for (const QByteArray& component : name.toByteArray().split('/')) {
+        if (component == "..")
+            return false;
+        if (!component.isEmpty() && component != ".")
+            components->append(component);
+    }
+    return !components->isEmpty();
+}
+
+QString printable(QByteArrayView name)
+{
+    return QString::fromUtf8(name).replace(QChar(0), "\\0");
+}
+
+bool writeAll(int fd, const char* data, qsizetype size)
+{
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, size_t(size));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        data += written;
+        size -= written;
+    }
+    return true;
+}
+
+} // namespace
+
+YDZipExtractor::YDZipExtractor(const QString& archivePath)
+    : _archivePath(archivePath), _maxMemberSize(std::numeric_limits<quint64>::max()),
+      _failure(NO_FAILURE)
+{
+}
+
+bool YDZipExtractor::fail(const QString& text, Failure failure)
+{
+    _failure = failure;
+    _errorText = text;
+    return false;
+}
+
+bool YDZipExtractor::extract(const QString& pattern, const QString& targetDir)
+{
+    _failure = NO_FAILURE;
+    _errorText.clear();
+    YDZipArchive archive(_archivePath);
+    if (!archive.open())
+        return fail(archive.errorText());
+    const YDFileDescriptor target(
+        ::open(QFile::encodeName(targetDir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!target.isValid())
+        return fail(QString("cannot open %1: %2").arg(targetDir, strerror(errno)));
+
+    const QByteArray patternBytes = QFile::encodeName(pattern);
+    int matched = 0;
+    YDZipArchive::Member member;
+    while (archive.nextMember(&member)) {
+        if (!matches(member.name, patternBytes))
+            continue;
+        ++matched;
+        if (!extractMember(archive, member, target.get()))
+            return false;
+    }
+    if (!archive.errorText().isEmpty())
+        return fail(archive.errorText());
+    if (matched == 0)
+        return fail(QString("filename not matched: %1").arg(pattern));
+    return true;
+}
+
+bool YDZipExtractor::extractMember(YDZipArchive& archive, const YDZipArchive::Member& member,
+                                   int targetDir)
+{
+    const QString name = printable(member.name);
+    QList<QByteArray> path;
+    if (!safePath(member.name, &path))
+        return fail(QString("refusing member %1: its path leads outside the target directory").arg(name));
+    if (member.isSymbolicLink() || member.isSpecialFile())
+        return fail(QString("refusing member %1: it is neither a file nor a directory").arg(name));
+    if (!member.isDirectory() && member.size > _maxMemberSize)
+        return fail(QString("member %1 is larger than %2 bytes").arg(name).arg(_maxMemberSize),
+                    MEMBER_TOO_LARGE);
+
+    const QByteArray fileName = member.isDirectory() ? QByteArray() : path.takeLast();
+    const YDFileDescriptor directory = openDirectories(targetDir, path);
+    if (!directory.isValid())
+        return false;
+    if (member.isDirectory())
+        return true;
+
+    // Like "unzip -u": a file that is at least as new as the member is kept.
+    struct stat existing;
+    if (fstatat(directory.get(), fileName.constData(), &existing, AT_SYMLINK_NOFOLLOW) == 0
+        && S_ISREG(existing.st_mode) && existing.st_mtime >= member.modificationTime())
+        return true;
+    return writeFile(archive, member, directory.get(), fileName);
+}
+
+// Walks down from the target directory, creating what is missing. O_NOFOLLOW keeps a
+// symbolic link that is already there from leading the walk elsewhere.
+YDFileDescriptor YDZipExtractor::openDirectories(int targetDir, const QList<QByteArray>& path)
+{
+    YDFileDescriptor current(::dup(targetDir));
+    for (const QByteArray& component : path) {
+        if (mkdirat(current.get(), component.constData(), 0777) != 0 && errno != EEXIST) {
+            fail(QString("cannot create directory %1: %2").arg(printable(component), strerror(errno)));
+            return YDFileDescriptor();
+        }
+        YDFileDescriptor next(openat(current.get(), component.constData(),
+                                     O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!next.isValid()) {
+            fail(QString("cannot enter directory %1: %2").arg(printable(component), strerror(errno)));
+            return YDFileDescriptor();
+        }
+        current = std::move(next);
+    }
+    return current;
+}
+
+// The member is written under a temporary name and renamed into place once it is complete
+// and checked, so a damaged member never replaces a good file, and a symbolic link at the
+// destination is replaced rather than followed.
+bool YDZipExtractor::writeFile(YDZipArchive& archive, const YDZipArchive::Member& member, int directory,
+                               const QByteArray& fileName)
+{
+    QByteArray temporaryName;
+    const YDFileDescriptor file = createTemporaryFile(directory, &temporaryName);
+    if (!file.isValid())
+        return false;
+
+    QString writeError;
+    const bool read = archive.readData(member, [&](const char* data, qsizetype size) {
+        if (writeAll(file.get(), data, size))
+            return true;
+        writeError = strerror(errno);
+        return false;
+    });
+    bool done = read;
+    if (!read)
+        fail(QString("cannot extract %1: %2").arg(printable(member.name),
+                                                    writeError.isEmpty() ? archive.errorText() : writeError));
+    // Permissions as stored, minus set-id and sticky bits, and always readable by us.
+    if (done && member.unixMode && fchmod(file.get(), (*member.unixMode & 0777) | 0600) != 0)
+        done = fail(QString("cannot set the permissions of %1: %2").arg(printable(member.name), strerror(errno)));
+    const struct timespec times[2] = {{member.modificationTime(), 0}, {member.modificationTime(), 0}};
+    if (done && futimens(file.get(), times) != 0)
+        done = fail(QString("cannot set the time of %1: %2").arg(printable(member.name), strerror(errno)));
+    if (done && renameat(directory, temporaryName.constData(), directory, fileName.constData()) != 0)
+        done = fail(QString("cannot replace %1: %2").arg(printable(member.name), strerror(errno)));
+    if (!done)
+        unlinkat(directory, temporaryName.constData(), 0);
+    return done;
+}
+
+YDFileDescriptor YDZipExtractor::createTemporaryFile(int directory, QByteArray* fileName)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        *fileName = ".yarl_unzip_" + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+        YDFileDescriptor file(openat(directory, fileName->constData(),
+                                     O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+        if (file.isValid() || errno != EEXIST) {
+            if (!file.isValid())
+                fail(QString("cannot create a file: %1").arg(strerror(errno)));
+            return file;
+        }
+    }
+    fail("cannot find an unused temporary file name");
+    return YDFileDescriptor();
+}

@@ -1,0 +1,380 @@
+#include "PackageTestSupport.h"
+#include "TestZipWriter.h"
+#include "YDZipExtractor.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <functional>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using Entry = TestZipWriter::Entry;
+
+class ZipExtractorTest : public testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(QDir().mkpath(target)); }
+
+    bool extract(const TestZipWriter& archive, const QString& pattern)
+    {
+        archive.save(archivePath);
+        return extractor.extract(pattern, target);
+    }
+
+    // What lies beside the target directory: only the archive, whatever was extracted.
+    QStringList outside() const
+    {
+        QStringList entries = treeBelow(base.path());
+        entries.removeIf([](const QString& entry) { return entry == "target" || entry.startsWith("target/"); });
+        return entries;
+    }
+
+    QTemporaryDir base;
+    const QString target = base.filePath("target");
+    const QString archivePath = base.filePath("test.zip");
+    YDZipExtractor extractor{archivePath};
+};
+
+Entry entryWith(const QByteArray& name, const QByteArray& data)
+{
+    Entry entry;
+    entry.name = name;
+    entry.data = data;
+    entry.deflate = true;
+    return entry;
+}
+
+Entry symbolicLink(const QByteArray& name, const QByteArray& destination)
+{
+    Entry entry = entryWith(name, destination);
+    entry.deflate = false;
+    entry.unixMode = S_IFLNK | 0777;
+    return entry;
+}
+
+} // namespace
+
+TEST_F(ZipExtractorTest, ExtractsOneMemberAtItsArchivePath)
+{
+    TestZipWriter archive;
+    archive.add("package_descriptor.xml", "<d/>").add("docs/legal/eula.txt", "terms").add("other.txt", "x");
+    ASSERT_TRUE(extract(archive, "docs/legal/eula.txt")) << extractor.errorText().toStdString();
+    EXPECT_EQ(QStringList({"docs", "docs/legal", "docs/legal/eula.txt"}), treeBelow(target));
+    EXPECT_EQ("terms", readFile(target + "/docs/legal/eula.txt"));
+}
+
+TEST_F(ZipExtractorTest, WildcardMatchesAcrossDirectories)
+{
+    TestZipWriter archive;
+    archive.add("scripts/", "").add("scripts/install.sh", "#!/bin/sh").add("scripts/lib/helper.sh", "h");
+    archive.add("scriptsX/other", "o").add("data/scripts/no", "n");
+    ASSERT_TRUE(extract(archive, "scripts/*")) << extractor.errorText().toStdString();
+    EXPECT_EQ(QStringList({"scripts", "scripts/install.sh", "scripts/lib", "scripts/lib/helper.sh"}), treeBelow(target));
+}
+
+TEST_F(ZipExtractorTest, PatternsWithoutWildcardsMatchWholeNamesOnly)
+{
+    TestZipWriter archive;
+    archive.add("a.txt", "a").add("a.txt.bak", "b").add("dir/a.txt", "c");
+    ASSERT_TRUE(extract(archive, "a.txt"));
+    EXPECT_EQ(QStringList({"a.txt"}), treeBelow(target));
+    ASSERT_TRUE(extractor.extract("a.tx?", target));
+    ASSERT_TRUE(extractor.extract("[d]ir/*", target));
+    EXPECT_EQ(QStringList({"a.txt", "dir", "dir/a.txt"}), treeBelow(target));
+}
+
+TEST_F(ZipExtractorTest, NoMatchingMemberIsAFailure)
+{
+    TestZipWriter archive;
+    archive.add("a.txt", "a");
+    EXPECT_FALSE(extract(archive, "b.txt"));
+    EXPECT_EQ("filename not matched: b.txt", extractor.errorText());
+    EXPECT_EQ(YDZipExtractor::FAILED, extractor.failure());
+}
+
+TEST_F(ZipExtractorTest, StoredAndDeflatedMembersAndEmptyFiles)
+{
+    Entry stored = entryWith("stored.bin", QByteArray("\0\1\2binary\0", 10));
+    stored.deflate = false;
+    TestZipWriter archive;
+    archive.add(stored).add("empty.txt", "").add("big.txt", QByteArray(300000, 'x') + "end");
+    ASSERT_TRUE(extract(archive, "*")) << extractor.errorText().toStdString();
+    EXPECT_EQ(QByteArray("\0\1\2binary\0", 10), readFile(target + "/stored.bin"));
+    EXPECT_EQ(QByteArray(), readFile(target + "/empty.txt"));
+    EXPECT_TRUE(QFileInfo::exists(target + "/empty.txt"));
+    EXPECT_EQ(QByteArray(300000, 'x') + "end", readFile(target + "/big.txt"));
+}
+
+TEST_F(ZipExtractorTest, RestoresPermissionsWithoutSetIdBitsAndTheModificationTime)
+{
+    Entry script = entryWith("install.sh", "#!/bin/sh");
+    script.unixMode = S_IFREG | S_ISUID | 0750;
+    script.modificationTime = 1600000000;
+    TestZipWriter archive;
+    archive.add(script);
+    ASSERT_TRUE(extract(archive, "install.sh"));
+    struct stat status;
+    ASSERT_EQ(0, stat(QFile::encodeName(target + "/install.sh").constData(), &status));
+    EXPECT_EQ(0750, status.st_mode & 07777);
+    EXPECT_EQ(1600000000, status.st_mtime);
+}
+
+TEST_F(ZipExtractorTest, ReplacesOnlyFilesThatAreOlderThanTheMember)
+{
+    Entry member = entryWith("file.txt", "from archive");
+    member.modificationTime = 1600000000;
+    TestZipWriter archive;
+    archive.add(member);
+    archive.save(archivePath);
+
+    writeFile(target + "/file.txt", "older");
+    QFile older(target + "/file.txt");
+    ASSERT_TRUE(older.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(older.setFileTime(QDateTime::fromSecsSinceEpoch(1500000000), QFileDevice::FileModificationTime));
+    older.close();
+    ASSERT_TRUE(extractor.extract("file.txt", target));
+    EXPECT_EQ("from archive", readFile(target + "/file.txt"));
+
+    writeFile(target + "/file.txt", "newer");
+    ASSERT_TRUE(extractor.extract("file.txt", target));
+    EXPECT_EQ("newer", readFile(target + "/file.txt"));
+}
+
+TEST_F(ZipExtractorTest, ReadsZip64Records)
+{
+    Entry member = entryWith("docs/eula.txt", "zip64 terms");
+    member.zip64 = true;
+    TestZipWriter archive;
+    archive.add("first.txt", "1").add(member).useZip64EndRecord();
+    ASSERT_TRUE(extract(archive, "docs/eula.txt")) << extractor.errorText().toStdString();
+    EXPECT_EQ("zip64 terms", readFile(target + "/docs/eula.txt"));
+}
+
+TEST_F(ZipExtractorTest, ReadsArchivesOfTheZipProgramIncludingForcedZip64)
+{
+    writeFile(base.filePath("tree/docs/eula.txt"), "terms");
+    writeFile(base.filePath("tree/package_descriptor.xml"), QByteArray(5000, 'd'));
+    for (const QStringList& options : {QStringList{"-qr"}, QStringList{"-qr", "-fz"}}) {
+        QFile::remove(archivePath);
+        QProcess zip;
+        zip.setWorkingDirectory(base.filePath("tree"));
+        zip.start("zip", options + QStringList{archivePath, "."});
+        ASSERT_TRUE(zip.waitForFinished());
+        ASSERT_EQ(0, zip.exitCode());
+        QDir(target).removeRecursively();
+        QDir().mkpath(target);
+        ASSERT_TRUE(extractor.extract("*", target)) << extractor.errorText().toStdString();
+        EXPECT_EQ(QStringList({"docs", "docs/eula.txt", "package_descriptor.xml"}), treeBelow(target));
+        EXPECT_EQ(QByteArray(5000, 'd'), readFile(target + "/package_descriptor.xml"));
+    }
+}
+
+TEST_F(ZipExtractorTest, ReplacesASymbolicLinkAtTheDestinationInsteadOfFollowingIt)
+{
+    writeFile(base.filePath("victim.txt"), "victim");
+    ASSERT_EQ(0, symlink(QFile::encodeName(base.filePath("victim.txt")).constData(),
+                         QFile::encodeName(target + "/file.txt").constData()));
+    TestZipWriter archive;
+    archive.add("file.txt", "new");
+    ASSERT_TRUE(extract(archive, "file.txt")) << extractor.errorText().toStdString();
+    EXPECT_FALSE(QFileInfo(target + "/file.txt").isSymLink());
+    EXPECT_EQ("new", readFile(target + "/file.txt"));
+    EXPECT_EQ("victim", readFile(base.filePath("victim.txt")));
+}
+
+TEST_F(ZipExtractorTest, DamagedMemberNeverReplacesAnExistingFile)
+{
+    writeFile(target + "/file.txt", "good");
+    QFile old(target + "/file.txt");
+    ASSERT_TRUE(old.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(old.setFileTime(QDateTime::fromSecsSinceEpoch(1000000000), QFileDevice::FileModificationTime));
+    old.close();
+    Entry damaged = entryWith("file.txt", "bad data");
+    damaged.recordedCrc = 0x12345678;
+    TestZipWriter archive;
+    archive.add(damaged);
+    EXPECT_FALSE(extract(archive, "file.txt"));
+    EXPECT_EQ("cannot extract file.txt: the member fails its CRC check", extractor.errorText());
+    EXPECT_EQ("good", readFile(target + "/file.txt"));
+    EXPECT_EQ(QStringList({"file.txt"}), treeBelow(target));
+}
+
+TEST_F(ZipExtractorTest, MemberAboveTheSizeBoundIsRefusedBeforeAnythingIsWritten)
+{
+    Entry big = entryWith("eula.txt", QByteArray());
+    big.compressedData = TestZipWriter::deflatedZeros(1 << 20);
+    big.recordedSize = 1 << 20;
+    TestZipWriter archive;
+    archive.add(big);
+    extractor.setMaxMemberSize(1000);
+    EXPECT_FALSE(extract(archive, "eula.txt"));
+    EXPECT_EQ(YDZipExtractor::MEMBER_TOO_LARGE, extractor.failure());
+    EXPECT_EQ("member eula.txt is larger than 1000 bytes", extractor.errorText());
+    EXPECT_EQ(QStringList(), treeBelow(target));
+}
+
+namespace {
+
+// A hostile or damaged archive, built beside the target directory in base.
+struct HostileCase
+{
+    const char* name;
+    std::function<TestZipWriter(const QString& base)> archive;
+    const char* pattern;
+    // What the archive or the test puts in place before extracting.
+    std::function<void(const QString& base, const QString& target)> prepare;
+    QStringList targetAfterwards;
+    const char* reason;
+};
+
+void PrintTo(const HostileCase& hostileCase, std::ostream* out)
+{
+    *out << hostileCase.name;
+}
+
+TestZipWriter single(const Entry& entry)
+{
+    TestZipWriter archive;
+    archive.add(entry);
+    return archive;
+}
+
+Entry lying(const QByteArray& name, const QByteArray& data, std::function<void(Entry&)> lie)
+{
+    Entry entry = entryWith(name, data);
+    lie(entry);
+    return entry;
+}
+
+const HostileCase HOSTILE_CASES[] = {
+    {"dot dot name", [](const QString&) { return single(entryWith("../escape.txt", "x")); }, "*", nullptr, {}, "its path leads outside"},
+    {"dot dot inside the name", [](const QString&) { return single(entryWith("a/../../escape.txt", "x")); }, "*",
+     nullptr, {}, "its path leads outside"},
+    {"absolute name",
+     [](const QString& base) { return single(entryWith(QFile::encodeName(base + "/escape.txt"), "x")); }, "*",
+     nullptr, {}, "its path leads outside"},
+    {"absolute name matched literally",
+     [](const QString&) { return single(entryWith("/escape.txt", "x")); }, "/escape.txt", nullptr, {}, "its path leads outside"},
+    {"NUL byte in the name",
+     [](const QString&) { return single(entryWith(QByteArray("ok.txt\0/../../escape.txt", 24), "x")); }, "ok.txt",
+     nullptr, {}, "its path leads outside"},
+    {"symbolic link member",
+     [](const QString& base) { return single(symbolicLink("link", QFile::encodeName(base))); }, "*", nullptr, {}, "neither a file nor a directory"},
+    {"file through a symbolic link member",
+     [](const QString& base) {
+         TestZipWriter archive;
+         archive.add(symbolicLink("link", QFile::encodeName(base))).add("link/escape.txt", "x");
+         return archive;
+     },
+     "*", nullptr, {}, "neither a file nor a directory"},
+    {"file through a symbolic link already in the target",
+     [](const QString&) { return single(entryWith("sub/escape.txt", "x")); }, "sub/escape.txt",
+     [](const QString& base, const QString& target) {
+         ASSERT_EQ(0, symlink(QFile::encodeName(base).constData(), QFile::encodeName(target + "/sub").constData()));
+     },
+     {"sub"}, "cannot enter directory sub"},
+    {"device member",
+     [](const QString&) {
+         Entry entry = entryWith("dev", "");
+         entry.unixMode = S_IFCHR | 0666;
+         return single(entry);
+     },
+     "*", nullptr, {}, "neither a file nor a directory"},
+    {"size recorded too small (bomb)",
+     [](const QString&) {
+         Entry bomb = entryWith("bomb.txt", QByteArray());
+         bomb.compressedData = TestZipWriter::deflatedZeros(quint64(64) << 20);
+         bomb.recordedSize = 1024;
+         bomb.recordedCrc = 0;
+         return single(bomb);
+     },
+     "*", nullptr, {}, "larger than its recorded size"},
+    {"size recorded too large",
+     [](const QString&) { return single(lying("a.txt", "short", [](Entry& e) { e.recordedSize = 1000; })); }, "*",
+     nullptr, {}, "smaller than its recorded size"},
+    {"stored sizes differ",
+     [](const QString&) {
+         return single(lying("a.txt", "stored", [](Entry& e) {
+             e.deflate = false;
+             e.recordedSize = 3;
+         }));
+     },
+     "*", nullptr, {}, "sizes differ"},
+    {"wrong CRC", [](const QString&) { return single(lying("a.txt", "data", [](Entry& e) { e.recordedCrc = 1; })); },
+     "*", nullptr, {}, "CRC check"},
+    {"compressed size beyond the archive",
+     [](const QString&) {
+         return single(lying("a.txt", "data", [](Entry& e) { e.recordedCompressedSize = 0x7fffffff; }));
+     },
+     "*", nullptr, {}, "data lies outside the archive"},
+    {"local header offset beyond the archive",
+     [](const QString&) { return single(lying("a.txt", "data", [](Entry& e) { e.recordedOffset = 0x7ffffff0; })); },
+     "*", nullptr, {}, "local header of the member is damaged"},
+    {"encrypted member", [](const QString&) { return single(lying("a.txt", "data", [](Entry& e) { e.flags = 1; })); },
+     "*", nullptr, {}, "encrypted"},
+    {"unsupported method",
+     [](const QString&) { return single(lying("a.txt", "data", [](Entry& e) { e.method = 12; })); }, "*", nullptr,
+     {}, "unsupported compression method 12"},
+    {"damaged deflate stream",
+     [](const QString&) {
+         return single(lying("a.txt", "data", [](Entry& e) { e.compressedData = QByteArray("\xff\xff\xff\xff", 4); }));
+     },
+     "*", nullptr, {}, "compressed data is damaged"},
+};
+
+class HostileArchive : public ZipExtractorTest, public testing::WithParamInterface<HostileCase>
+{
+};
+
+} // namespace
+
+TEST_P(HostileArchive, FailsAndWritesNothingOutsideTheTarget)
+{
+    if (GetParam().prepare)
+        GetParam().prepare(base.path(), target);
+    GetParam().archive(base.path()).save(archivePath);
+    const QStringList before = outside();
+    EXPECT_FALSE(extractor.extract(GetParam().pattern, target));
+    EXPECT_TRUE(extractor.errorText().contains(GetParam().reason)) << extractor.errorText().toStdString();
+    EXPECT_EQ(before, outside());
+    EXPECT_EQ(GetParam().targetAfterwards, treeBelow(target));
+}
+
+INSTANTIATE_TEST_SUITE_P(ZipExtractor, HostileArchive, testing::ValuesIn(HOSTILE_CASES));
+
+TEST_F(ZipExtractorTest, DamagedArchivesFail)
+{
+    TestZipWriter archive;
+    archive.add("a.txt", "a").add("b.txt", "b");
+    const QByteArray whole = archive.archive();
+    const QList<QByteArray> damaged = {
+        QByteArray(),
+        "not a zip archive at all",
+        whole.left(whole.size() - 10),
+        whole.left(whole.size() / 2),
+        whole.left(whole.size() - 22) + QByteArray(22, 'x'),
+    };
+    for (const QByteArray& contents : damaged) {
+        writeFile(archivePath, contents);
+        EXPECT_FALSE(extractor.extract("*", target)) << contents.size();
+        EXPECT_FALSE(extractor.errorText().isEmpty());
+    }
+    EXPECT_EQ(QStringList(), treeBelow(target));
+}
+
+TEST_F(ZipExtractorTest, MissingArchiveOrTargetFails)
+{
+    EXPECT_FALSE(extractor.extract("*", target));
+    EXPECT_TRUE(extractor.errorText().startsWith("cannot open " + archivePath));
+    TestZipWriter archive;
+    archive.add("a.txt", "a");
+    EXPECT_FALSE(extract(archive, "absent/*"));
+    archive.save(archivePath);
+    EXPECT_FALSE(extractor.extract("a.txt", base.filePath("absent")));
+}
