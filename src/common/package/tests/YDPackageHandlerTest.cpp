@@ -1,0 +1,527 @@
+#include "PackageFixtures.h"
+#include "PackageTestSupport.h"
+#include "TestZipWriter.h"
+#include "YDPackageHandler.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+enum class Extraction { IN_PROCESS, UNZIP_PROGRAM };
+
+void PrintTo(Extraction extraction, std::ostream* out)
+{
+    *out << (extraction == Extraction::IN_PROCESS ? "in process" : "unzip program");
+}
+
+const QStringList FULL_PACKAGE_FORM = {
+    "; Database host",
+    R"(elements.db_host.options.label="Database host:")",
+    "elements.db_host.options.required=true",
+    R"(elements.db_host.options.description="Host name of the database server")",
+    R"(elements.db_host.options.value="localhost")",
+    R"(elements.db_host.type="text")",
+    "",
+    "; Port",
+    R"(elements.db_port.options.label="Port:")",
+    "elements.db_port.options.required=false",
+    R"(elements.db_port.options.value="3306")",
+    R"(elements.db_port.type="text")",
+    "",
+    "; Administrator e-mail",
+    R"(elements.admin_email.options.label="Administrator e-mail:")",
+    "elements.admin_email.options.required=true",
+    R"(elements.admin_email.type="text")",
+    "",
+    "; Time zone",
+    R"(elements.timezone.options.label="Time zone:")",
+    "elements.timezone.options.required=false",
+    R"(elements.timezone.options.value="Europe/Berlin")",
+    R"(elements.timezone.type="text")",
+    "",
+    "; Administrator password",
+    R"(elements.admin_password.options.label="Administrator password:")",
+    "elements.admin_password.options.required=true",
+    R"(elements.admin_password.options.value="")",
+    R"(elements.admin_password.type="password")",
+    "",
+    "; Edition",
+    R"(elements.edition.options.label="Edition:")",
+    "elements.edition.options.required=false",
+    R"(elements.edition.options.value="basic")",
+    R"(elements.edition.options.multiOptions.basic="basic")",
+    R"(elements.edition.options.multiOptions.full="full")",
+    R"(elements.edition.type="select")",
+    "",
+    "; Send newsletter",
+    R"(elements.newsletter.options.label="Send newsletter:")",
+    "elements.newsletter.options.required=false",
+    R"(elements.newsletter.options.value="0")",
+    R"(elements.newsletter.type="checkbox")",
+    "",
+    "; Key",
+    R"(elements.install_key.type="hidden")",
+    R"(elements.install_key.options.value="abc123")",
+    "",
+};
+
+// Runs every test once with in-process extraction and once with the unzip program. TMPDIR
+// points at a fresh directory, so that the handler's temporary directories can be seen.
+class PackageHandlerTest : public testing::TestWithParam<Extraction>
+{
+protected:
+    void SetUp() override
+    {
+        _previousTmpDir = qgetenv("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(tmp.path()));
+    }
+
+    void TearDown() override { qputenv("TMPDIR", _previousTmpDir); }
+
+    QString unzipDir() const
+    {
+        return GetParam() == Extraction::IN_PROCESS ? QString() : PackageFixtures::unzipProgramDir();
+    }
+
+    QString program() const { return GetParam() == Extraction::IN_PROCESS ? "unzip" : unzipDir() + "/unzip"; }
+
+    std::unique_ptr<YDPackageHandler> handlerFor(const QString& packageFile)
+    {
+        return std::make_unique<YDPackageHandler>(packageFile, unzipDir());
+    }
+
+    // The temporary directories that handlers created.
+    QStringList tempDirs() const
+    {
+        QStringList dirs = QDir(tmp.path()).entryList({"yarl_*"}, QDir::Dirs);
+        for (QString& dir : dirs)
+            dir = tmp.filePath(dir);
+        return dirs;
+    }
+
+    QString onlyTempDir() const
+    {
+        const QStringList dirs = tempDirs();
+        EXPECT_EQ(1, dirs.size()) << dirs.join(", ").toStdString();
+        return dirs.value(0);
+    }
+
+    QStringList executedLines() const { return log.linesStartingWith("DBG1", "Executing:"); }
+
+    QTemporaryDir tmp;
+    LogCapture log;
+
+private:
+    QByteArray _previousTmpDir;
+};
+
+} // namespace
+
+TEST_P(PackageHandlerTest, ReadsAFullPackage)
+{
+    const QString package = PackageFixtures::package("full");
+    const auto handler = handlerFor(package);
+    EXPECT_TRUE(handler->isOk()) << handler->errorString().toStdString();
+    EXPECT_EQ("Yarl Shop", handler->getApplicationName());
+    EXPECT_EQ("2.1.0", handler->getApplicationVersion());
+    EXPECT_EQ(readFile(PackageFixtures::source("full/docs/legal/eula.txt")), handler->getApplicationEula().toUtf8());
+    const QByteArray icon = readFile(PackageFixtures::source("full/images/icon.png"));
+    EXPECT_EQ(33, icon.size());
+    EXPECT_EQ(icon, handler->getApplicationIcon());
+    EXPECT_EQ(FULL_PACKAGE_FORM, handler->getPackageParameters());
+    EXPECT_EQ("<dependencies>\n    <php version=\"5.2\"/>\n    <extension name=\"pdo_mysql\"/>\n  </dependencies>",
+              handler->getPrerequisites());
+    EXPECT_EQ(YD_ERROR_NO_ERROR, handler->errorCode());
+    EXPECT_EQ(QString(), handler->errorString());
+
+    // The extracted files are gone; the directory and the sub-folders stay.
+    const QString temp = onlyTempDir();
+    EXPECT_TRUE(QRegularExpression("^" + QRegularExpression::escape(tmp.path()) + "/yarl_[A-Za-z0-9]{6}$")
+                    .match(temp)
+                    .hasMatch())
+        << temp.toStdString();
+    EXPECT_EQ(QStringList({"docs", "docs/legal", "images"}), treeBelow(temp));
+
+    EXPECT_EQ(QStringList({"DBG1 Executing: " + program() + " -uo " + package + " package_descriptor.xml -d " + temp + " ",
+                           "DBG1 Executing: " + program() + " -uo " + package + " docs/legal/eula.txt -d " + temp + " ",
+                           "DBG1 Executing: " + program() + " -uo " + package + " images/icon.png -d " + temp + " "}),
+              executedLines());
+    EXPECT_EQ(3, log.linesStartingWith("DBG1", "unzip completed successfully").size());
+    EXPECT_EQ(1, log.linesStartingWith("DBG3", "YDPackageHandler::initData").size());
+}
+
+TEST_P(PackageHandlerTest, ReadsOnlyOnceWhateverIsCalled)
+{
+    const auto handler = handlerFor(PackageFixtures::package("full"));
+    EXPECT_EQ("Yarl Shop", handler->getApplicationName());
+    EXPECT_TRUE(handler->isOk());
+    EXPECT_TRUE(handler->initData());
+    handler->getPackageParameters();
+    EXPECT_EQ(3, executedLines().size());
+    EXPECT_EQ(1, tempDirs().size());
+}
+
+TEST_P(PackageHandlerTest, MissingPackageFileIsAFileError)
+{
+    const QString package = tmp.filePath("absent.zip");
+    const auto handler = handlerFor(package);
+    EXPECT_FALSE(handler->isOk());
+    EXPECT_EQ(YD_ERROR_FILE_ERROR, handler->errorCode());
+    EXPECT_EQ("Can't read package file " + package + ".", handler->errorString());
+    EXPECT_EQ(QStringList({"ERROR Can't read package file " + package + ". "}), log.linesStartingWith("ERROR", ""));
+    EXPECT_EQ(QStringList(), tempDirs());
+}
+
+TEST_P(PackageHandlerTest, ArchiveWithoutDescriptorOrNoArchiveFailsWithoutAnErrorText)
+{
+    for (const QString& package : {PackageFixtures::package("no_descriptor"), PackageFixtures::source("not_a_zip.zip")}) {
+        const auto handler = handlerFor(package);
+        EXPECT_FALSE(handler->isOk()) << package.toStdString();
+        EXPECT_EQ(YD_ERROR_NO_ERROR, handler->errorCode());
+        EXPECT_EQ(QString(), handler->errorString());
+        EXPECT_EQ(QString(), handler->getApplicationName());
+        EXPECT_EQ(QString(), handler->getApplicationVersion());
+        EXPECT_EQ(QString(), handler->getApplicationEula());
+        EXPECT_EQ(QByteArray(), handler->getApplicationIcon());
+        EXPECT_EQ(QStringList(), handler->getPackageParameters());
+        EXPECT_EQ(QString(), handler->getPrerequisites());
+    }
+    EXPECT_EQ(2, log.linesStartingWith("DBG1", "Failed executing unzip.").size());
+}
+
+TEST_P(PackageHandlerTest, MissingEulaMemberKeepsWhatWasReadAndIsNotRetried)
+{
+    const auto handler = handlerFor(PackageFixtures::package("eula_missing"));
+    EXPECT_FALSE(handler->isOk());
+    EXPECT_EQ(YD_ERROR_NO_ERROR, handler->errorCode());
+    EXPECT_EQ("Missing EULA", handler->getApplicationName());
+    EXPECT_EQ("1.0", handler->getApplicationVersion());
+    EXPECT_EQ(QStringList({"; Site name", R"(elements.site_name.options.label="Site name:")",
+                           "elements.site_name.options.required=false", R"(elements.site_name.type="text")", ""}),
+              handler->getPackageParameters());
+    EXPECT_EQ(R"(<dependencies><php version="5.2"/></dependencies>)", handler->getPrerequisites());
+    EXPECT_EQ(QString(), handler->getApplicationEula());
+    EXPECT_EQ(QByteArray(), handler->getApplicationIcon());
+
+    const int runs = executedLines().size();
+    EXPECT_EQ(2, runs);
+    EXPECT_FALSE(handler->isOk());
+    EXPECT_FALSE(handler->initData());
+    EXPECT_EQ(runs, executedLines().size());
+}
+
+TEST_P(PackageHandlerTest, PackageWithoutEulaAndIconReadsOnlyTheDescriptor)
+{
+    const auto handler = handlerFor(PackageFixtures::package("minimal"));
+    EXPECT_TRUE(handler->isOk());
+    EXPECT_EQ("Minimal", handler->getApplicationName());
+    EXPECT_EQ(QString(), handler->getApplicationEula());
+    EXPECT_EQ(QByteArray(), handler->getApplicationIcon());
+    EXPECT_EQ(QStringList(), handler->getPackageParameters());
+    EXPECT_EQ(1, executedLines().size());
+    EXPECT_EQ(QStringList(), treeBelow(onlyTempDir()));
+}
+
+TEST_P(PackageHandlerTest, CommentAmongParametersEmptiesOnlyTheFormDescription)
+{
+    const auto handler = handlerFor(PackageFixtures::package("comment_params"));
+    EXPECT_TRUE(handler->isOk());
+    EXPECT_EQ(QStringList(), handler->getPackageParameters());
+    EXPECT_EQ("Commented parameters", handler->getApplicationName());
+    EXPECT_EQ(1, log.linesStartingWith("ERROR", "Unable to read deployment parameters from descriptor at").size());
+}
+
+TEST_P(PackageHandlerTest, NonAsciiTextReachesTheCallerAsTheSameUtf8Bytes)
+{
+    const auto handler = handlerFor(PackageFixtures::package("non_ascii_prereqs"));
+    EXPECT_TRUE(handler->isOk());
+    const QByteArray descriptor = readFile(PackageFixtures::source("non_ascii_prereqs/package_descriptor.xml"));
+    const qsizetype start = descriptor.indexOf("<dependencies>");
+    const qsizetype end = descriptor.indexOf("</dependencies>") + qsizetype(strlen("</dependencies>"));
+    EXPECT_EQ(descriptor.mid(start, end - start), handler->getPrerequisites().toUtf8());
+    EXPECT_EQ(QByteArray("Caf\xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac"), handler->getApplicationName().toUtf8());
+}
+
+TEST_P(PackageHandlerTest, EulaThatIsNotUtf8IsLatin1UpToTheFirstNul)
+{
+    const auto handler = handlerFor(PackageFixtures::package("latin1_eula"));
+    EXPECT_TRUE(handler->isOk());
+    EXPECT_EQ(QString::fromUtf8("Licence accept\xc3\xa9" "e"), handler->getApplicationEula());
+}
+
+TEST_P(PackageHandlerTest, ShellCharactersInMemberNamesRunNothing)
+{
+    QTemporaryDir workDir;
+    const QString previousDir = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(workDir.path()));
+    const auto handler = handlerFor(PackageFixtures::package("hostile_shell"));
+    EXPECT_FALSE(handler->isOk());
+    EXPECT_EQ(YD_ERROR_NO_ERROR, handler->errorCode());
+    QDir::setCurrent(previousDir);
+
+    for (const QString& dir : {workDir.path(), tmp.path(), QFileInfo(PackageFixtures::package("hostile_shell")).path()}) {
+        EXPECT_EQ(QStringList(), treeBelow(dir).filter("pwned")) << dir.toStdString();
+    }
+    EXPECT_EQ(QStringList(), treeBelow(onlyTempDir()));
+}
+
+TEST_P(PackageHandlerTest, MemberPathsLeavingThePackageAreRefusedUnread)
+{
+    struct Case
+    {
+        const char* fixture;
+        const char* expectedError;
+    };
+    const Case cases[] = {
+        {"hostile_dotdot_eula", "Unable to read eula file at %1/docs/../../outside_eula.txt. "
+                                "The path must be relative and must not contain \"..\"."},
+        {"hostile_absolute_icon", "Unable to read icon file at %1//etc/hostname. "
+                                  "The path must be relative and must not contain \"..\"."},
+    };
+    for (const Case& refused : cases) {
+        const QStringList before = tempDirs();
+        const auto handler = handlerFor(PackageFixtures::package(refused.fixture));
+        EXPECT_FALSE(handler->isOk());
+        QStringList created = tempDirs();
+        created.removeIf([&](const QString& dir) { return before.contains(dir); });
+        ASSERT_EQ(1, created.size());
+        const QString temp = created.constFirst();
+        EXPECT_EQ(YD_ERROR_FILE_ERROR, handler->errorCode());
+        EXPECT_EQ(QString(refused.expectedError).arg(temp), handler->errorString());
+        EXPECT_EQ(QByteArray(), handler->getApplicationIcon());
+        EXPECT_EQ(QString(), handler->getApplicationEula());
+        EXPECT_EQ(QStringList(), treeBelow(temp));
+    }
+    // Only the descriptors were extracted.
+    EXPECT_EQ(2, executedLines().size());
+}
+
+TEST_P(PackageHandlerTest, MemberNameThatLooksLikeAnOptionIsNeverPassedOn)
+{
+    const auto handler = handlerFor(PackageFixtures::package("hostile_option"));
+    EXPECT_FALSE(handler->isOk());
+    EXPECT_EQ(1, executedLines().size());
+    EXPECT_EQ(QStringList(), treeBelow(onlyTempDir()));
+}
+
+TEST_P(PackageHandlerTest, PackagePathThatLooksLikeAnOptionIsStillRead)
+{
+    QTemporaryDir workDir;
+    ASSERT_TRUE(QFile::copy(PackageFixtures::package("minimal"), workDir.filePath("-minimal.zip")));
+    const QString previousDir = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(workDir.path()));
+    const auto handler = handlerFor("-minimal.zip");
+    EXPECT_TRUE(handler->isOk());
+    QDir::setCurrent(previousDir);
+    EXPECT_EQ("Minimal", handler->getApplicationName());
+}
+
+TEST_P(PackageHandlerTest, SymbolicLinksInThePackageAreNeverFollowed)
+{
+    writeFile(tmp.filePath("secret.txt"), "secret");
+    writeFile(tmp.filePath("secret.xml"), "<d><name>secret</name></d>");
+    const QString package = tmp.filePath("links.zip");
+    TestZipWriter::Entry eulaLink;
+    eulaLink.name = "docs/eula.txt";
+    eulaLink.data = QFile::encodeName(tmp.filePath("secret.txt"));
+    eulaLink.unixMode = S_IFLNK | 0777;
+    TestZipWriter::Entry descriptorLink = eulaLink;
+    descriptorLink.name = "package_descriptor.xml";
+    descriptorLink.data = QFile::encodeName(tmp.filePath("secret.xml"));
+
+    TestZipWriter archive;
+    archive.add("package_descriptor.xml", "<d><name>Links</name><eula>docs/eula.txt</eula></d>").add(eulaLink);
+    archive.save(package);
+    const auto eulaHandler = handlerFor(package);
+    EXPECT_FALSE(eulaHandler->isOk());
+    EXPECT_EQ("Links", eulaHandler->getApplicationName());
+    EXPECT_EQ(QString(), eulaHandler->getApplicationEula());
+
+    TestZipWriter linkedDescriptor;
+    linkedDescriptor.add(descriptorLink);
+    linkedDescriptor.save(package);
+    const auto descriptorHandler = handlerFor(package);
+    EXPECT_FALSE(descriptorHandler->isOk());
+    EXPECT_EQ(QString(), descriptorHandler->getApplicationName());
+
+    EXPECT_EQ("secret", readFile(tmp.filePath("secret.txt")));
+    EXPECT_EQ("<d><name>secret</name></d>", readFile(tmp.filePath("secret.xml")));
+
+    // The unzip program creates the links; they are then refused. Extracting in-process
+    // never creates one.
+    if (GetParam() == Extraction::IN_PROCESS) {
+        EXPECT_EQ(2, log.linesStartingWith("DBG1", "Failed executing unzip. refusing member").size());
+        return;
+    }
+    for (const YDPackageHandler* handler : {eulaHandler.get(), descriptorHandler.get()}) {
+        EXPECT_EQ(YD_ERROR_FILE_ERROR, handler->errorCode());
+        EXPECT_TRUE(handler->errorString().endsWith(". The file lies outside the package directory."))
+            << handler->errorString().toStdString();
+    }
+}
+
+TEST_P(PackageHandlerTest, OversizedEulaIsAFileErrorAndLeavesNothingBehind)
+{
+    const quint64 size = 16 * 1024 * 1024 + 1;
+    TestZipWriter::Entry eula;
+    eula.name = "eula.txt";
+    eula.compressedData = TestZipWriter::deflatedZeros(size);
+    eula.recordedSize = size;
+    eula.recordedCrc = TestZipWriter::crcOfZeros(size);
+    TestZipWriter archive;
+    archive.add("package_descriptor.xml", "<d><name>Big</name><eula>eula.txt</eula></d>").add(eula);
+    const QString package = tmp.filePath("big.zip");
+    archive.save(package);
+
+    const auto handler = handlerFor(package);
+    EXPECT_FALSE(handler->isOk());
+    EXPECT_EQ(YD_ERROR_FILE_ERROR, handler->errorCode());
+    EXPECT_TRUE(handler->errorString().contains("larger than 16777216 bytes")) << handler->errorString().toStdString();
+    EXPECT_EQ(QString(), handler->getApplicationEula());
+    EXPECT_EQ(QStringList(), treeBelow(onlyTempDir()));
+}
+
+TEST_P(PackageHandlerTest, UnusableTemporaryDirectoryIsAnUnknownError)
+{
+    const QString package = PackageFixtures::package("minimal");
+    qputenv("TMPDIR", "/proc");
+    const auto handler = handlerFor(package);
+    EXPECT_FALSE(handler->isOk());
+    EXPECT_EQ(YD_ERROR_UNKNOWN, handler->errorCode());
+    EXPECT_TRUE(handler->errorString().startsWith("Unable to create unique temp directory. "));
+    EXPECT_GT(handler->errorString().size(), QString("Unable to create unique temp directory. ").size());
+    EXPECT_EQ(1, log.linesStartingWith("ERROR", "Unable to create unique temp directory.").size());
+}
+
+TEST_P(PackageHandlerTest, UnzipRenamesTheDataDirectory)
+{
+    const QString package = PackageFixtures::package("full");
+    const auto handler = handlerFor(package);
+    const QString target = tmp.filePath("target");
+    ASSERT_TRUE(QDir().mkpath(target));
+
+    EXPECT_TRUE(handler->unZip("data/*", target, QString()));
+    EXPECT_EQ(QStringList({"data", "data/config", "data/config/settings.ini", "data/index.php"}), treeBelow(target));
+    EXPECT_TRUE(handler->unZip("data/*", target, "shop"));
+    EXPECT_EQ(QStringList({"shop", "shop/config", "shop/config/settings.ini", "shop/index.php"}), treeBelow(target));
+    // Onto an existing directory, with no data member at all.
+    EXPECT_TRUE(handler->unZip("images/*", target, "shop"));
+    EXPECT_EQ(QStringList({"images", "images/icon.png", "shop", "shop/config", "shop/config/settings.ini",
+                           "shop/index.php"}),
+              treeBelow(target));
+    EXPECT_EQ(YD_ERROR_NO_ERROR, handler->errorCode());
+    EXPECT_EQ(QStringList({"DBG1 Executing: " + program() + " -uo " + package + " data/* -d " + target + " "}),
+              executedLines().mid(0, 1));
+}
+
+TEST_P(PackageHandlerTest, FailedRenameIsAFileError)
+{
+    const auto handler = handlerFor(PackageFixtures::package("full"));
+    const QString target = tmp.filePath("target");
+    ASSERT_TRUE(QDir().mkpath(target));
+    EXPECT_FALSE(handler->unZip("data/index.php", target, "missing/shop"));
+    EXPECT_EQ(YD_ERROR_FILE_ERROR, handler->errorCode());
+    EXPECT_EQ(QString("Unable to rename application dir %1/data to %1/missing/shop. No such file or directory").arg(target),
+              handler->errorString());
+}
+
+TEST_P(PackageHandlerTest, UnzipIntoAnUnwritableDirectoryRunsNothing)
+{
+    const auto handler = handlerFor(PackageFixtures::package("full"));
+    const QString target = tmp.filePath("absent");
+    EXPECT_FALSE(handler->unZip("data/*", target, QString()));
+    EXPECT_EQ(YD_ERROR_FILE_ERROR, handler->errorCode());
+    EXPECT_EQ("YDPackageHandler::unZip:: cannot write to " + target, handler->errorString());
+    EXPECT_EQ(QStringList(), executedLines());
+}
+
+TEST_P(PackageHandlerTest, UnzipReplacesOnlyOlderFiles)
+{
+    const auto handler = handlerFor(PackageFixtures::package("full"));
+    const QString target = tmp.filePath("target");
+    const QString file = target + "/data/index.php";
+    writeFile(file, "local copy");
+    QFile old(file);
+    ASSERT_TRUE(old.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(old.setFileTime(QDateTime::fromSecsSinceEpoch(1000000000), QFileDevice::FileModificationTime));
+    old.close();
+    EXPECT_TRUE(handler->unZip("data/index.php", target, QString()));
+    EXPECT_EQ(readFile(PackageFixtures::source("full/data/index.php")), readFile(file));
+
+    writeFile(file, "newer local copy");
+    EXPECT_TRUE(handler->unZip("data/index.php", target, QString()));
+    EXPECT_EQ("newer local copy", readFile(file));
+}
+
+TEST_P(PackageHandlerTest, ExtractsTheScriptsIntoAFreshDirectory)
+{
+    const auto handler = handlerFor(PackageFixtures::package("full"));
+    const QString scripts = handler->extractPackageScripts();
+    EXPECT_EQ(onlyTempDir() + "/scripts", scripts);
+    EXPECT_EQ(QStringList({"install.sh", "lib", "lib/common.sh"}), treeBelow(scripts));
+    EXPECT_TRUE(QFileInfo(scripts + "/install.sh").isExecutable());
+    EXPECT_EQ(readFile(PackageFixtures::source("full/scripts/install.sh")), readFile(scripts + "/install.sh"));
+
+    const auto withoutScripts = handlerFor(PackageFixtures::package("minimal"));
+    EXPECT_EQ(QString(), withoutScripts->extractPackageScripts());
+}
+
+INSTANTIATE_TEST_SUITE_P(Packages, PackageHandlerTest,
+                         testing::Values(Extraction::IN_PROCESS, Extraction::UNZIP_PROGRAM),
+                         [](const testing::TestParamInfo<Extraction>& info) {
+                             return info.param == Extraction::IN_PROCESS ? "InProcess" : "UnzipProgram";
+                         });
+
+namespace {
+
+// Puts a fake unzip program first on the search path; it leaves a mark when it runs.
+class FakeUnzipOnPath : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        _previousTmpDir = qgetenv("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(bin.path()));
+        _previousPath = qgetenv("PATH");
+        writeFile(bin.filePath("unzip"), QString("#!/bin/sh\ntouch %1\nexit 1\n").arg(marker()).toUtf8());
+        ASSERT_EQ(0, chmod(QFile::encodeName(bin.filePath("unzip")).constData(), 0755));
+        qputenv("PATH", QFile::encodeName(bin.path()) + ":" + _previousPath);
+    }
+
+    void TearDown() override
+    {
+        qputenv("PATH", _previousPath);
+        qputenv("TMPDIR", _previousTmpDir);
+    }
+
+    QString marker() const { return bin.filePath("ran"); }
+
+    QTemporaryDir bin;
+
+private:
+    QByteArray _previousPath;
+    QByteArray _previousTmpDir;
+};
+
+} // namespace
+
+TEST_F(FakeUnzipOnPath, InspectionWithoutAnUnzipDirectoryStartsNoProcess)
+{
+    YDPackageHandler handler(PackageFixtures::package("full"), QString());
+    EXPECT_TRUE(handler.isOk());
+    EXPECT_FALSE(handler.extractPackageScripts().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(marker()));
+
+    // The fake program does run when it is asked for.
+    YDPackageHandler external(PackageFixtures::package("full"), bin.path());
+    EXPECT_FALSE(external.isOk());
+    EXPECT_TRUE(QFileInfo::exists(marker()));
+}
