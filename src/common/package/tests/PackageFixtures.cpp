@@ -27,6 +27,7 @@ QString PackageFixtures::source(const QString& name)
 
 QString PackageFixtures::package(const QString& name)
 {
+    EXPECT_TRUE(packageDir().isValid()) << packageDir().errorString().toStdString();
     const QString path = packageDir().filePath(name + ".zip");
     if (QFileInfo::exists(path))
         return path;
