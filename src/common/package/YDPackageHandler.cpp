@@ -205,7 +205,7 @@ bool YDPackageHandler::initData()
 
     const QString descriptorPath = tempDir + "/" + DESCRIPTOR_FILE;
     YDPackageDescriptorHandler descriptor;
-    const bool inside = liesInside(descriptorPath, tempDir);
+    const bool inside = extractedSafely(descriptorPath, tempDir);
     if (!inside || !descriptor.setFile(descriptorPath)) {
         fail(YD_ERROR_FILE_ERROR, QString("Unable read descriptor file %1. %2")
                                       .arg(descriptorPath, inside ? descriptor.errorString() : OUTSIDE_TEXT));
@@ -229,6 +229,13 @@ bool YDPackageHandler::initData()
 
 // Extracts one member that the descriptor names, reads it and deletes the extracted file.
 // An empty path names no member and reads nothing.
+// The in-process extraction never creates a symbolic link, while the unzip program
+// restores those the archive holds.
+bool YDPackageHandler::extractedSafely(const QString& filePath, const QString& tempDir) const
+{
+    return _unzipDir.isEmpty() || liesInside(filePath, tempDir);
+}
+
 bool YDPackageHandler::readMember(const QString& memberPath, const QString& tempDir, const QString& kind,
                                   QByteArray* contents)
 {
@@ -244,7 +251,7 @@ bool YDPackageHandler::readMember(const QString& memberPath, const QString& temp
     if (!unZip(memberPath, tempDir, QString(), YDPackageFile::MAX_SIZE))
         return false;
     // Neither read nor deleted: either would reach the file the link points to.
-    if (!liesInside(filePath, tempDir)) {
+    if (!extractedSafely(filePath, tempDir)) {
         fail(YD_ERROR_FILE_ERROR, failure.arg(filePath, OUTSIDE_TEXT));
         return false;
     }

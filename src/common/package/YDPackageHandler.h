@@ -50,6 +50,7 @@ private:
     bool extractInProcess(const QString& source, const QString& targetDir, quint64 maxMemberSize);
     bool runUnzipProgram(const QString& program, const QStringList& arguments);
     bool renameDataDir(const QString& targetDir, const QString& targetName);
+    bool extractedSafely(const QString& filePath, const QString& tempDir) const;
     bool readMember(const QString& memberPath, const QString& tempDir, const QString& kind,
                     QByteArray* contents);
     void fail(YD_ERROR_CODE code, const QString& text);

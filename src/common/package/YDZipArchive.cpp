@@ -134,34 +134,31 @@ bool YDZipArchive::open()
     return readEndRecord();
 }
 
+// The end record normally closes the file, so a short tail is read first; only an archive
+// with a long comment needs the longest tail that the record can hide in.
 bool YDZipArchive::readEndRecord()
 {
-    const qsizetype tailSize = qsizetype(std::min<quint64>(
-        _fileSize, ZIP64_LOCATOR_SIZE + END_RECORD_SIZE + MAX_COMMENT_SIZE));
-    if (tailSize < END_RECORD_SIZE)
-        return fail(QString("%1 is not a zip archive").arg(_path));
-    QByteArray tail(tailSize, Qt::Uninitialized);
-    if (!readAt(_fileSize - quint64(tailSize), tail.data(), tailSize))
-        return false;
-    const uchar* bytes = reinterpret_cast<const uchar*>(tail.constData());
-
-    // The end record normally closes the file; failing that, the last one whose comment
-    // fits in the file is taken.
+    const qsizetype longestTail = ZIP64_LOCATOR_SIZE + END_RECORD_SIZE + MAX_COMMENT_SIZE;
+    QByteArray tail;
     qsizetype found = -1;
-    for (qsizetype pos = tailSize - END_RECORD_SIZE; pos >= 0; --pos) {
-        if (le32(bytes + pos) != END_RECORD_SIGNATURE)
-            continue;
-        const qsizetype recordEnd = pos + END_RECORD_SIZE + le16(bytes + pos + 20);
-        if (recordEnd == tailSize) {
-            found = pos;
+    for (const qsizetype wanted : {qsizetype(1024), longestTail}) {
+        const qsizetype tailSize = qsizetype(std::min<quint64>(_fileSize, quint64(wanted)));
+        if (tailSize < END_RECORD_SIZE)
+            return fail(QString("%1 is not a zip archive").arg(_path));
+        tail.resize(tailSize);
+        if (!readAt(_fileSize - quint64(tailSize), tail.data(), tailSize))
+            return false;
+        const bool wholeSearch = tailSize == longestTail || quint64(tailSize) == _fileSize;
+        found = findEndRecord(tail, wholeSearch);
+        // In a short tail the record must leave room for a zip64 locator in front of it.
+        if (wholeSearch || found >= ZIP64_LOCATOR_SIZE)
             break;
-        }
-        if (recordEnd < tailSize && found < 0)
-            found = pos;
     }
     if (found < 0)
         return fail(QString("%1 is not a zip archive").arg(_path));
 
+    const qsizetype tailSize = tail.size();
+    const uchar* bytes = reinterpret_cast<const uchar*>(tail.constData());
     const uchar* record = bytes + found;
     const quint64 recordOffset = _fileSize - quint64(tailSize) + quint64(found);
     if (found >= ZIP64_LOCATOR_SIZE && le32(record - ZIP64_LOCATOR_SIZE) == ZIP64_LOCATOR_SIGNATURE)
@@ -170,6 +167,24 @@ bool YDZipArchive::readEndRecord()
     if (le16(record + 4) != 0 || le16(record + 6) != 0)
         return fail(QString("%1 is split over several disks").arg(_path));
     return setDirectory(le32(record + 16), le32(record + 12), recordOffset);
+}
+
+// The last end record whose comment ends with the file; failing that, when the tail is all
+// there is to search, the last one whose comment fits in it.
+qsizetype YDZipArchive::findEndRecord(const QByteArray& tail, bool acceptShortComment)
+{
+    const uchar* bytes = reinterpret_cast<const uchar*>(tail.constData());
+    qsizetype fallback = -1;
+    for (qsizetype pos = tail.size() - END_RECORD_SIZE; pos >= 0; --pos) {
+        if (le32(bytes + pos) != END_RECORD_SIGNATURE)
+            continue;
+        const qsizetype recordEnd = pos + END_RECORD_SIZE + le16(bytes + pos + 20);
+        if (recordEnd == tail.size())
+            return pos;
+        if (acceptShortComment && recordEnd < tail.size() && fallback < 0)
+            fallback = pos;
+    }
+    return fallback;
 }
 
 bool YDZipArchive::readZip64EndRecord(const uchar* locator, quint64 locatorOffset)

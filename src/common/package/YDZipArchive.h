@@ -66,6 +66,7 @@ private:
     bool readAt(quint64 offset, void* buffer, qsizetype size);
     const uchar* directoryBytes(quint64 offset, qsizetype size);
     bool readEndRecord();
+    static qsizetype findEndRecord(const QByteArray& tail, bool acceptShortComment);
     bool readZip64EndRecord(const uchar* locator, quint64 locatorOffset);
     bool setDirectory(quint64 offset, quint64 size, quint64 endRecordOffset);
     bool readExtraFields(QByteArrayView extra, Member* member);

@@ -20,13 +20,14 @@ bool isWildcardPattern(const QByteArray& pattern)
 
 // A name with a NUL byte is matched by what precedes the NUL, as a C string would be; it
 // is refused later, so it can never be written under a shortened name.
-bool matches(QByteArrayView name, const QByteArray& pattern)
+bool matches(QByteArrayView name, const QByteArray& pattern, bool wildcard)
 {
     const qsizetype nul = name.indexOf('\0');
-    const QByteArray visible = (nul < 0 ? name : name.first(nul)).toByteArray();
-    if (!isWildcardPattern(pattern))
-        return visible == pattern;
-    return fnmatch(pattern.constData(), visible.constData(), 0) == 0;
+    if (nul >= 0)
+        name = name.first(nul);
+    if (!wildcard)
+        return name == QByteArrayView(pattern);
+    return fnmatch(pattern.constData(), name.toByteArray().constData(), 0) == 0;
 }
 
 // Splits a member name into the path components below the target directory. False for a
@@ -91,10 +92,11 @@ bool YDZipExtractor::extract(const QString& pattern, const QString& targetDir)
         return fail(QString("cannot open %1: %2").arg(targetDir, strerror(errno)));
 
     const QByteArray patternBytes = QFile::encodeName(pattern);
+    const bool wildcard = isWildcardPattern(patternBytes);
     int matched = 0;
     YDZipArchive::Member member;
     while (archive.nextMember(&member)) {
-        if (!matches(member.name, patternBytes))
+        if (!matches(member.name, patternBytes, wildcard))
             continue;
         ++matched;
         if (!extractMember(archive, member, target.get()))
@@ -181,7 +183,8 @@ bool YDZipExtractor::writeFile(YDZipArchive& archive, const YDZipArchive::Member
     // Permissions as stored, minus set-id and sticky bits, and always readable by us.
     if (done && member.unixMode && fchmod(file.get(), (*member.unixMode & 0777) | 0600) != 0)
         done = fail(QString("cannot set the permissions of %1: %2").arg(printable(member.name), strerror(errno)));
-    const struct timespec times[2] = {{member.modificationTime(), 0}, {member.modificationTime(), 0}};
+    const time_t modified = member.modificationTime();
+    const struct timespec times[2] = {{modified, 0}, {modified, 0}};
     if (done && futimens(file.get(), times) != 0)
         done = fail(QString("cannot set the time of %1: %2").arg(printable(member.name), strerror(errno)));
     if (done && renameat(directory, temporaryName.constData(), directory, fileName.constData()) != 0)

@@ -52,6 +52,12 @@ TestZipWriter& TestZipWriter::useZip64EndRecord()
     return *this;
 }
 
+TestZipWriter& TestZipWriter::setComment(const QByteArray& comment)
+{
+    _comment = comment;
+    return *this;
+}
+
 QByteArray TestZipWriter::archive() const
 {
     QByteArray out;
@@ -143,7 +149,8 @@ QByteArray TestZipWriter::archive() const
     put16(out, _zip64EndRecord ? 0xffff : _entries.size());
     put32(out, _zip64EndRecord ? 0xffffffff : directory.size());
     put32(out, _zip64EndRecord ? 0xffffffff : directoryOffset);
-    put16(out, 0);
+    put16(out, _comment.size());
+    out += _comment;
     return out;
 }
 

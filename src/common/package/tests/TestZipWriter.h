@@ -37,6 +37,7 @@ public:
     TestZipWriter& add(const QByteArray& name, const QByteArray& data);
     // Writes zip64 end records in front of the classic one.
     TestZipWriter& useZip64EndRecord();
+    TestZipWriter& setComment(const QByteArray& comment);
 
     QByteArray archive() const;
     void save(const QString& path) const;
@@ -50,6 +51,7 @@ public:
 private:
     QList<Entry> _entries;
     bool _zip64EndRecord = false;
+    QByteArray _comment;
 };
 
 #endif

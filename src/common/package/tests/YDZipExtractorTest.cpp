@@ -156,6 +156,24 @@ TEST_F(ZipExtractorTest, ReadsZip64Records)
     EXPECT_EQ("zip64 terms", readFile(target + "/docs/eula.txt"));
 }
 
+TEST_F(ZipExtractorTest, FindsTheEndRecordBehindCommentsOfAnyLength)
+{
+    // A comment may even hold something that looks like an end record, as long as the
+    // comment that record announces does not end with the file.
+    const QByteArray fakeRecord = QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0');
+    for (const bool zip64 : {false, true}) {
+        for (const int size : {1, 970, 1000, 5000, 65535 - 22}) {
+            TestZipWriter archive;
+            archive.add("a.txt", "a").setComment(fakeRecord + QByteArray(size, 'c'));
+            if (zip64)
+                archive.useZip64EndRecord();
+            QFile::remove(target + "/a.txt");
+            EXPECT_TRUE(extract(archive, "a.txt")) << size << " " << extractor.errorText().toStdString();
+            EXPECT_EQ("a", readFile(target + "/a.txt"));
+        }
+    }
+}
+
 TEST_F(ZipExtractorTest, ReadsArchivesOfTheZipProgramIncludingForcedZip64)
 {
     writeFile(base.filePath("tree/docs/eula.txt"), "terms");
