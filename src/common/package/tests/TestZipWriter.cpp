@@ -88,31 +88,27 @@ QByteArray TestZipWriter::archive() const
             put32(extra, quint32(*entry.modificationTime));
         }
 
+        // The fields from "version needed" to the name length are the same in both headers.
+        QByteArray common;
+        put16(common, 20);
+        put16(common, entry.flags);
+        put16(common, method);
+        put16(common, DOS_TIME);
+        put16(common, DOS_DATE);
+        put32(common, crc);
+        put32(common, entry.zip64 ? 0xffffffff : compressedSize);
+        put32(common, entry.zip64 ? 0xffffffff : size);
+        put16(common, entry.name.size());
+
         put32(out, 0x04034b50);
-        put16(out, 20);
-        put16(out, entry.flags);
-        put16(out, method);
-        put16(out, DOS_TIME);
-        put16(out, DOS_DATE);
-        put32(out, crc);
-        put32(out, entry.zip64 ? 0xffffffff : compressedSize);
-        put32(out, entry.zip64 ? 0xffffffff : size);
-        put16(out, entry.name.size());
+        out += common;
         put16(out, 0);
         out += entry.name;
         out += compressed;
 
         put32(directory, 0x02014b50);
         put16(directory, entry.unixMode ? 0x0314 : 0x0014);
-        put16(directory, 20);
-        put16(directory, entry.flags);
-        put16(directory, method);
-        put16(directory, DOS_TIME);
-        put16(directory, DOS_DATE);
-        put32(directory, crc);
-        put32(directory, entry.zip64 ? 0xffffffff : compressedSize);
-        put32(directory, entry.zip64 ? 0xffffffff : size);
-        put16(directory, entry.name.size());
+        directory += common;
         put16(directory, extra.size());
         put16(directory, 0);
         put16(directory, 0);
