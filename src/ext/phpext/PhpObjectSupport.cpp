@@ -1,5 +1,9 @@
 #include "PhpObjectSupport.h"
 
+#include "YDErrorCode.h"
+#include "YDPhpBridge.h"
+#include "php_yarl_deployment.h"
+
 extern "C" {
 #include "zend_exceptions.h"
 }
@@ -28,4 +32,43 @@ zend_string* propertyAsString(zval* self, const char* name)
 {
     zval rv;
     return zval_get_string(readProperty(self, name, &rv));
+}
+
+bool constructObject(zend_class_entry* ce, const char* constructor, uint32_t argc, zval* argv, zval* object)
+{
+    object_init_ex(object, ce);
+    zend_string* name = zend_string_init(constructor, strlen(constructor), false);
+    zval result;
+    bool called = zend_call_method_if_exists(Z_OBJ_P(object), name, &result, argc, argv) == SUCCESS
+                  && !EG(exception);
+    zend_string_release(name);
+    zval_ptr_dtor(&result);
+    if (!called) {
+        zval_ptr_dtor(object);
+        ZVAL_UNDEF(object);
+    }
+    return called;
+}
+
+void setUtf8String(zval* target, const QString& text)
+{
+    QByteArray bytes = text.toUtf8();
+    ZVAL_STRINGL(target, bytes.constData(), bytes.size());
+}
+
+void raiseAndLog(int code, const QString& text)
+{
+    throwYDException(code, text);
+    YDebug::yDebugError(YD_LOG) << text << endl;
+}
+
+void* fetchObjectData(zval* self, int resourceType, const char* resourceTypeName)
+{
+    zval* property = zend_hash_str_find_ind(Z_OBJPROP_P(self), ZEND_STRL("_objectData"));
+    if (!property) {
+        raiseAndLog(YD_ERROR_UNKNOWN, QStringLiteral("Unable to find _objectData resource!"));
+        return nullptr;
+    }
+    ZVAL_DEREF(property);
+    return zend_fetch_resource_ex(property, resourceTypeName, resourceType);
 }

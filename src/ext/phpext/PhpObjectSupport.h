@@ -1,6 +1,8 @@
 #ifndef PHPOBJECTSUPPORT_H
 #define PHPOBJECTSUPPORT_H
 
+#include <QString>
+
 extern "C" {
 #include "php.h"
 }
@@ -18,5 +20,22 @@ void returnPropertyCopy(zval* self, const char* name, zval* return_value);
 // A property's value as a string; a value of another type that a script put there is
 // converted the way PHP converts it, so it can never be misread.
 zend_string* propertyAsString(zval* self, const char* name);
+
+
+// Makes a new object of a class and runs its constructor method, called by name, with
+// the arguments. False (and no object) when the call fails or raises.
+bool constructObject(zend_class_entry* ce, const char* constructor, uint32_t argc, zval* argv, zval* object);
+
+// A text as a PHP string of its UTF-8 bytes.
+void setUtf8String(zval* target, const QString& text);
+
+
+// The native state behind an object's _objectData resource. A missing property raises
+// YD_ERROR_UNKNOWN "Unable to find _objectData resource!"; a value that is not a resource
+// of the given type gets the engine's TypeError. Both give null.
+void* fetchObjectData(zval* self, int resourceType, const char* resourceTypeName);
+
+// Raises YarlDeploymentException and logs the same text at ERROR.
+void raiseAndLog(int code, const QString& text);
 
 #endif

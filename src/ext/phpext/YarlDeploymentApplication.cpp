@@ -59,3 +59,20 @@ ZEND_METHOD(YarlDeploymentApplication, getId)
     zend_string_release(baseUrl);
     zend_string_release(version);
 }
+
+bool createDeploymentApplicationObject(const YDApplicationVersion& version, zval* object)
+{
+    YDebug::yDebug1(YD_LOG) << "Creating DeploymentApplicationObject for version " << version.getVersion() << endl;
+    zval args[5];
+    setUtf8String(&args[0], version.getName());
+    setUtf8String(&args[1], version.getVersion());
+    setUtf8String(&args[2], version.getBaseUrl());
+    ZVAL_LONG(&args[3], version.getStatus());
+    ZVAL_LONG(&args[4], zend_long(version.getLastUpdated()));
+    bool made = constructObject(deployment_application_class_entry_ptr, "YarlDeploymentApplication", 5, args, object);
+    for (zval& arg : args)
+        zval_ptr_dtor(&arg);
+    if (!made)
+        YDebug::yDebugError(YD_LOG) << "Unable to call YarlDeploymentApplication ctor" << endl;
+    return made;
+}

@@ -9,4 +9,14 @@
 #define APP_LAST_UPDATED_MEMBER "_lastUpdated"
 #define APP_PRODUCT_ID_MEMBER "_productId"
 
+#include "YDApplicationVersion.h"
+
+extern "C" {
+#include "php.h"
+}
+
+// A new YarlDeploymentApplication object for a version record; false (and no object)
+// when its constructor cannot be run.
+bool createDeploymentApplicationObject(const YDApplicationVersion& version, zval* object);
+
 #endif

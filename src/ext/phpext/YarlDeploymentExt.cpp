@@ -1,15 +1,20 @@
 // The module as the engine sees it: entry, hooks, directives, registrations, info table.
 #include "php_yarl_deployment.h"
 #include "YDErrorCode.h"
+#include "YDExtProtocol.h"
+#include "YDManagerObjectData.h"
+#include "YException.h"
 #include "yarl_config.h"
+#include "yarl_directives.h"
+#include "yarl_host.h"
+
+#include <QCoreApplication>
 
 extern "C" {
 #include "ext/standard/info.h"
 #include "zend_attributes.h"
 #include "zend_exceptions.h"
 }
-
-enum { YD_STATUS_OFF = 0, YD_STATUS_ON = 1 };
 
 #include "yarl_deployment_arginfo.h"
 
@@ -40,6 +45,8 @@ PHP_INI_END()
 
 // Global functions named like the classes; they share the constructors' handlers.
 static const zend_function_entry ext_functions[] = {
+    ZEND_RAW_FENTRY("YarlDeploymentManager", ZEND_MN(YarlDeploymentManager___construct),
+                    arginfo_class_YarlDeploymentManager___construct, 0)
     ZEND_RAW_FENTRY("YarlDeploymentProduct", ZEND_MN(YarlDeploymentProduct___construct),
                     arginfo_class_YarlDeploymentProduct___construct, 0)
     ZEND_RAW_FENTRY("YarlDeploymentApplication", ZEND_MN(YarlDeploymentApplication___construct),
@@ -52,8 +59,10 @@ static void php_deployment_init_globals(zend_deployment_globals* globals)
     memset(globals, 0, sizeof *globals);
 }
 
-static void manager_free_data_resource(zend_resource*)
+static void manager_free_data_resource(zend_resource* resource)
 {
+    delete static_cast<YDManagerObjectData*>(resource->ptr);
+    resource->ptr = nullptr;
 }
 
 static void package_free_data_resource(zend_resource*)
@@ -77,12 +86,50 @@ static void register_resource_types(int module_number)
                                                             YD_PACKAGE_DATATYPE_NAME, module_number);
 }
 
+// The process's core application object; made at start-up unless the host already has one.
+static QCoreApplication* _app = nullptr;
+static int _appArgc = 0; // the application keeps a reference to its argument count
+
+static void createCoreApplication()
+{
+    if (!QCoreApplication::instance())
+        _app = new QCoreApplication(_appArgc, nullptr);
+}
+
+// Opens the extension's log file "deployment_ext.log" in the shared log directory (standard
+// error when that is not configured), with its crash handler, verbosity and, in web server
+// processes, its rotation size. Throws YException when the log cannot be set up.
+static void openExtensionLog()
+{
+    char* logFile = nullptr;
+    yarl_alloc_translate_path(&logFile, "deployment_ext.log", YARL_LOG_DIR);
+    try {
+        YD_LOG = YDebug::registerStream("YarlDeploymentExt", logFile);
+        YDebug::registerCrashHandler(YD_LOG);
+    } catch (...) {
+        free(logFile);
+        throw;
+    }
+    free(logFile);
+    YDebug::setDebugLevel(YD_LOG, int(deployment_globals.log_verbosity_level));
+    if (yarl_check_supported_sapi() == 0)
+        YDebug::setRotationSize(YD_LOG, int(deployment_globals.log_rotation_size));
+}
+
 static PHP_MINIT_FUNCTION(yarl_deployment)
 {
     _module_number = module_number;
     php_deployment_init_globals(&deployment_globals);
     REGISTER_INI_ENTRIES();
-    yarl_config_register_entries();
+    yarl_config_register_entries(); // shared configuration files override php.ini
+    // Text crosses to and from PHP as UTF-8: Qt's locale codec is UTF-8 already.
+    createCoreApplication();
+    try {
+        openExtensionLog();
+    } catch (const YException& e) {
+        zend_error(E_ERROR, "Yarl Deployment is disabled: %s", e.what());
+        return SUCCESS;
+    }
 
     register_classes();
     register_resource_types(module_number);
@@ -93,6 +140,9 @@ static PHP_MINIT_FUNCTION(yarl_deployment)
 
 static PHP_MSHUTDOWN_FUNCTION(yarl_deployment)
 {
+    YDExtProtocol::free();
+    delete _app;
+    _app = nullptr;
     YDebug::yDebug1(YD_LOG) << "Deployment extension unloaded at pid" << int(getpid()) << endl;
     YDebug::unregisterStream(YD_LOG);
     return SUCCESS;

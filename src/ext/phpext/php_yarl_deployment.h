@@ -10,6 +10,9 @@ extern "C" {
 #define YARL_DEPLOYMENT_NAME "Yarl Deployment"
 #define YARL_DEPLOYMENT_VERSION "4.0"
 
+// Whether the daemon is up, as getStatus reports it.
+enum { YD_STATUS_OFF = 0, YD_STATUS_ON = 1 };
+
 // Values of the module's directives; a single process-wide record.
 struct zend_deployment_globals {
     int enable;

@@ -63,6 +63,24 @@ const YD_STATUS_ON = UNKNOWN;
 #[\AllowDynamicProperties]
 class YarlDeploymentManager
 {
+    /** @param string $binding "unix://" and a socket path, or "tcp://" host ":" port */
+    public function __construct(string $binding = "") {}
+
+    /**
+     * @implementation-alias YarlDeploymentManager::__construct
+     * @return void
+     */
+    public function YarlDeploymentManager(string $binding = "") {}
+
+    /** @return array<string, YarlDeploymentProduct>|false the products keyed by base URL */
+    public function getProducts(): array|false {}
+
+    /** @return int YD_STATUS_ON or YD_STATUS_OFF */
+    public function getStatus(): int|false {}
+
+    public function getApplicationById(string $id): YarlDeploymentApplication|false {}
+
+    public function getProductById(string $productId): YarlDeploymentProduct|false {}
 }
 
 /** An installed application with its versions. */

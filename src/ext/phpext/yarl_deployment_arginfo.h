@@ -1,5 +1,25 @@
 /* This is a generated file, edit the .stub.php file instead.
- * Stub hash: c896b206756895de1f2e3d3f679f18f2814d2039 */
+ * Stub hash: 317351fb29d5285517b765dd66c9a71874da13ba */
+
+ZEND_BEGIN_ARG_INFO_EX(arginfo_class_YarlDeploymentManager___construct, 0, 0, 0)
+	ZEND_ARG_TYPE_INFO_WITH_DEFAULT_VALUE(0, binding, IS_STRING, 0, "\"\"")
+ZEND_END_ARG_INFO()
+
+#define arginfo_class_YarlDeploymentManager_YarlDeploymentManager arginfo_class_YarlDeploymentManager___construct
+
+ZEND_BEGIN_ARG_WITH_RETURN_TYPE_MASK_EX(arginfo_class_YarlDeploymentManager_getProducts, 0, 0, MAY_BE_ARRAY|MAY_BE_FALSE)
+ZEND_END_ARG_INFO()
+
+ZEND_BEGIN_ARG_WITH_RETURN_TYPE_MASK_EX(arginfo_class_YarlDeploymentManager_getStatus, 0, 0, MAY_BE_LONG|MAY_BE_FALSE)
+ZEND_END_ARG_INFO()
+
+ZEND_BEGIN_ARG_WITH_RETURN_OBJ_TYPE_MASK_EX(arginfo_class_YarlDeploymentManager_getApplicationById, 0, 1, YarlDeploymentApplication, MAY_BE_FALSE)
+	ZEND_ARG_TYPE_INFO(0, id, IS_STRING, 0)
+ZEND_END_ARG_INFO()
+
+ZEND_BEGIN_ARG_WITH_RETURN_OBJ_TYPE_MASK_EX(arginfo_class_YarlDeploymentManager_getProductById, 0, 1, YarlDeploymentProduct, MAY_BE_FALSE)
+	ZEND_ARG_TYPE_INFO(0, productId, IS_STRING, 0)
+ZEND_END_ARG_INFO()
 
 ZEND_BEGIN_ARG_INFO_EX(arginfo_class_YarlDeploymentProduct___construct, 0, 0, 3)
 	ZEND_ARG_TYPE_INFO(0, baseUrl, IS_STRING, 0)
@@ -42,6 +62,11 @@ ZEND_BEGIN_ARG_WITH_RETURN_TYPE_INFO_EX(arginfo_class_YarlDeploymentApplication_
 ZEND_END_ARG_INFO()
 
 
+ZEND_METHOD(YarlDeploymentManager, __construct);
+ZEND_METHOD(YarlDeploymentManager, getProducts);
+ZEND_METHOD(YarlDeploymentManager, getStatus);
+ZEND_METHOD(YarlDeploymentManager, getApplicationById);
+ZEND_METHOD(YarlDeploymentManager, getProductById);
 ZEND_METHOD(YarlDeploymentProduct, __construct);
 ZEND_METHOD(YarlDeploymentProduct, getApplications);
 ZEND_METHOD(YarlDeploymentProduct, isRollbackable);
@@ -57,6 +82,12 @@ ZEND_METHOD(YarlDeploymentApplication, getId);
 
 
 static const zend_function_entry class_YarlDeploymentManager_methods[] = {
+	ZEND_ME(YarlDeploymentManager, __construct, arginfo_class_YarlDeploymentManager___construct, ZEND_ACC_PUBLIC)
+	ZEND_MALIAS(YarlDeploymentManager, YarlDeploymentManager, __construct, arginfo_class_YarlDeploymentManager_YarlDeploymentManager, ZEND_ACC_PUBLIC)
+	ZEND_ME(YarlDeploymentManager, getProducts, arginfo_class_YarlDeploymentManager_getProducts, ZEND_ACC_PUBLIC)
+	ZEND_ME(YarlDeploymentManager, getStatus, arginfo_class_YarlDeploymentManager_getStatus, ZEND_ACC_PUBLIC)
+	ZEND_ME(YarlDeploymentManager, getApplicationById, arginfo_class_YarlDeploymentManager_getApplicationById, ZEND_ACC_PUBLIC)
+	ZEND_ME(YarlDeploymentManager, getProductById, arginfo_class_YarlDeploymentManager_getProductById, ZEND_ACC_PUBLIC)
 	ZEND_FE_END
 };
 

@@ -1,0 +1,182 @@
+// YarlDeploymentManager: the script's handle on the deployment daemon.
+#include "PhpObjectSupport.h"
+#include "YDManagerCall.h"
+#include "YDManagerObjectData.h"
+#include "YDPHPRequestResponse.h"
+#include "YDPhpBridge.h"
+#include "YDRecordConverters.h"
+#include "YDRequestConnection.h"
+#include "YException.h"
+#include "JsonString.h"
+#include "YarlDeploymentApplication.h"
+#include "YarlDeploymentProduct.h"
+#include "php_yarl_deployment.h"
+#include "yarl_directives.h"
+
+static void logApiCalled(const char* method)
+{
+    YDebug::yDebug1(YD_LOG) << QString("YarlDeploymentManager:: %1 API called").arg(QLatin1String(method)) << endl;
+}
+
+// The binding a manager uses: the argument, or the configured default when it is empty.
+static QByteArray bindingFor(zend_string* binding)
+{
+    if (binding && ZSTR_LEN(binding) > 0)
+        return QByteArray(ZSTR_VAL(binding), ZSTR_LEN(binding));
+    return QByteArray(deployment_globals.default_binding ? deployment_globals.default_binding : "");
+}
+
+ZEND_METHOD(YarlDeploymentManager, __construct)
+{
+    YDebug::yDebug1(YD_LOG) << "YarlDeploymentManager:: CTOR called" << endl;
+    const zend_long timeout = deployment_globals.daemon_connection_timeout;
+    zend_string* bindingArgument = nullptr;
+    ZEND_PARSE_PARAMETERS_START(0, 1)
+        Z_PARAM_OPTIONAL
+        Z_PARAM_STR(bindingArgument)
+    ZEND_PARSE_PARAMETERS_END();
+    if (!requireObject(ZEND_THIS, "YarlDeploymentManager"))
+        return;
+
+    const QByteArray binding = bindingFor(bindingArgument);
+    YDRequestConnection* connection = nullptr;
+    try {
+        const char* tempDir = yarl_get_temp_dir();
+        connection = YDRequestConnection::createConnection(binding, long(timeout * 1000), QByteArray(tempDir ? tempDir : ""));
+    } catch (const YException& e) {
+        raiseAndLog(YD_ERROR_INVALID_PARAMETER, QString::fromLatin1(e.what()));
+        return;
+    }
+    if (!connection) {
+        raiseAndLog(YD_ERROR_UNKNOWN, "Unable to create connection for binding " + QString::fromLocal8Bit(binding));
+        return;
+    }
+
+    zend_resource* resource = zend_register_resource(new YDManagerObjectData(connection), YD_MANAGER_DATATYPE);
+    add_property_resource(ZEND_THIS, "_objectData", resource);
+    YDebug::yDebug3(YD_LOG) << "Connected to binding" << binding << endl;
+}
+
+ZEND_METHOD(YarlDeploymentManager, getStatus)
+{
+    logApiCalled("getStatus");
+    ZEND_PARSE_PARAMETERS_NONE();
+
+    YDManagerCall call(ZEND_THIS, "getStatus");
+    if (!call.connect(YD_ERROR_SERVER_ERR, true, false))
+        RETURN_LONG(YD_STATUS_OFF);
+    QByteArray answer = call.send();
+    if (answer.isNull())
+        RETURN_FALSE;
+    YDPHPRequestResponse response = jsonResponseToRequestResponse(answer);
+    RETURN_LONG(!response.isNull() && response.isSuccessful() ? YD_STATUS_ON : YD_STATUS_OFF);
+}
+
+// Stores one product object in the result under its base URL.
+static bool addProduct(zval* result, zval* productValue)
+{
+    YDApplication product = productFromZval(productValue);
+    zval object;
+    if (!createDeploymentProductObject(product, &object)) {
+        raiseAndLog(YD_ERROR_UNKNOWN, "Unable to create a product object for " + product.getBaseUrl());
+        return false;
+    }
+    QByteArray key = product.getBaseUrl().toUtf8();
+    zend_symtable_str_update(Z_ARRVAL_P(result), key.constData(), key.size(), &object);
+    return true;
+}
+
+ZEND_METHOD(YarlDeploymentManager, getProducts)
+{
+    logApiCalled("getProducts");
+    ZEND_PARSE_PARAMETERS_NONE();
+
+    YDManagerCall call(ZEND_THIS, "getProducts");
+    if (!call.connect(YD_ERROR_SERVER_ERR, true))
+        RETURN_FALSE;
+    QByteArray answer = call.send();
+    if (answer.isNull())
+        RETURN_FALSE;
+
+    zval products;
+    jsonToPhp(answer, &products);
+    if (EG(exception)) {
+        zval_ptr_dtor(&products);
+        RETURN_FALSE;
+    }
+    if (Z_TYPE(products) != IS_ARRAY) {
+        zval_ptr_dtor(&products);
+        call.raiseBadAnswer("the products are not a JSON object");
+        RETURN_FALSE;
+    }
+    array_init(return_value);
+    zval* product;
+    ZEND_HASH_FOREACH_VAL(Z_ARRVAL(products), product) {
+        if (!addProduct(return_value, product))
+            break;
+    } ZEND_HASH_FOREACH_END();
+    zval_ptr_dtor(&products);
+}
+
+// The decoded envelope of an answer, or a null record after raising the failure it
+// reports: an undecodable answer or the daemon's own error.
+static YDPHPRequestResponse successfulResponse(YDManagerCall& call, const QByteArray& answer)
+{
+    YDPHPRequestResponse response = jsonResponseToRequestResponse(answer);
+    if (EG(exception))
+        return YDPHPRequestResponse();
+    if (response.isNull()) {
+        call.raiseBadAnswer("the answer is not a JSON envelope");
+        return response;
+    }
+    if (!response.isSuccessful()) {
+        raiseAndLog(response.errorCode(), response.errorString());
+        return YDPHPRequestResponse();
+    }
+    return response;
+}
+
+ZEND_METHOD(YarlDeploymentManager, getProductById)
+{
+    logApiCalled("getProductById");
+    zend_string* id;
+    ZEND_PARSE_PARAMETERS_START(1, 1)
+        Z_PARAM_STR(id)
+    ZEND_PARSE_PARAMETERS_END();
+
+    YDManagerCall call(ZEND_THIS, "getProductById");
+    if (!call.connect(YD_ERROR_SERVER_ERR, true))
+        RETURN_FALSE;
+    ProtocolRequestArgsList args;
+    args.append(qMakePair(QStringLiteral("productId"), jsonAsciiString(QString::fromUtf8(ZSTR_VAL(id), ZSTR_LEN(id)))));
+    QByteArray answer = call.send(args);
+    if (answer.isNull())
+        RETURN_FALSE;
+
+    YDPHPRequestResponse response = successfulResponse(call, answer);
+    if (response.isNull())
+        RETURN_FALSE;
+    zval* data = response.getData();
+    if (!data || Z_TYPE_P(data) != IS_ARRAY) {
+        call.raiseBadAnswer("the answer carries no product object");
+        RETURN_FALSE;
+    }
+    YDApplication product = productFromZval(data);
+    if (!createDeploymentProductObject(product, return_value)) {
+        raiseAndLog(YD_ERROR_UNKNOWN, "Unable to create a product object for " + product.getBaseUrl());
+        RETURN_FALSE;
+    }
+}
+
+ZEND_METHOD(YarlDeploymentManager, getApplicationById)
+{
+    logApiCalled("getApplicationById");
+    zend_string* id;
+    ZEND_PARSE_PARAMETERS_START(1, 1)
+        Z_PARAM_STR(id)
+    ZEND_PARSE_PARAMETERS_END();
+    (void)id; // the daemon has no command that fetches one version by id
+
+    if (!createDeploymentApplicationObject(YDApplicationVersion(), return_value))
+        RETURN_FALSE;
+}
