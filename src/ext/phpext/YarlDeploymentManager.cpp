@@ -136,6 +136,14 @@ static YDPHPRequestResponse successfulResponse(YDManagerCall& call, const QByteA
     return response;
 }
 
+// The argument list of the commands that name an application: its id as a JSON string.
+static ProtocolRequestArgsList productIdArgument(zend_string* id)
+{
+    ProtocolRequestArgsList args;
+    args.append(qMakePair(QStringLiteral("productId"), jsonAsciiString(QString::fromUtf8(ZSTR_VAL(id), ZSTR_LEN(id)))));
+    return args;
+}
+
 ZEND_METHOD(YarlDeploymentManager, getProductById)
 {
     logApiCalled("getProductById");
@@ -147,9 +155,7 @@ ZEND_METHOD(YarlDeploymentManager, getProductById)
     YDManagerCall call(ZEND_THIS, "getProductById");
     if (!call.connect(YD_ERROR_SERVER_ERR, true))
         RETURN_FALSE;
-    ProtocolRequestArgsList args;
-    args.append(qMakePair(QStringLiteral("productId"), jsonAsciiString(QString::fromUtf8(ZSTR_VAL(id), ZSTR_LEN(id)))));
-    QByteArray answer = call.send(args);
+    QByteArray answer = call.send(productIdArgument(id));
     if (answer.isNull())
         RETURN_FALSE;
 
@@ -179,4 +185,147 @@ ZEND_METHOD(YarlDeploymentManager, getApplicationById)
 
     if (!createDeploymentApplicationObject(YDApplicationVersion(), return_value))
         RETURN_FALSE;
+}
+
+// Sends a command whose answer is only an envelope; true when the daemon reports success.
+static bool runCommand(YDManagerCall& call, const ProtocolRequestArgsList& args)
+{
+    QByteArray answer = call.send(args);
+    return !answer.isNull() && !successfulResponse(call, answer).isNull();
+}
+
+// Checks the argument count before anything else, so a wrong call opens no connection.
+static bool argumentCountIn(uint32_t count, uint32_t min, uint32_t max)
+{
+    if (count >= min && count <= max)
+        return true;
+    zend_wrong_parameters_count_error(min, max);
+    return false;
+}
+
+// The package object's path, from its getPath() method; false when it cannot be called.
+static bool packagePath(zval* package, zval* path)
+{
+    ZVAL_UNDEF(path);
+    if (Z_TYPE_P(package) == IS_OBJECT) {
+        zend_string* method = zend_string_init(ZEND_STRL("getPath"), false);
+        bool called = zend_call_method_if_exists(Z_OBJ_P(package), method, path, 0, nullptr) == SUCCESS;
+        zend_string_release(method);
+        if (called)
+            return true;
+    }
+    YDebug::yDebugError(YD_LOG) << "Unable to call getPath() on a package object" << endl;
+    return false;
+}
+
+// The request of "stage": the path and the two parameter arrays as JSON. False when a
+// value cannot be encoded (the failure is raised): nothing is sent then.
+static bool stageArguments(zval* path, zval* yarlParams, zval* userParams, ProtocolRequestArgsList& args)
+{
+    const std::pair<const char*, zval*> values[] = {
+        {"packagePath", path}, {"yarlParams", yarlParams}, {"userParams", userParams}};
+    for (const auto& [key, value] : values) {
+        QString json = phpToJson(value);
+        if (json.isNull())
+            return false;
+        args.append(qMakePair(QString::fromLatin1(key), json));
+    }
+    return true;
+}
+
+ZEND_METHOD(YarlDeploymentManager, stage)
+{
+    logApiCalled("stage");
+    if (!argumentCountIn(ZEND_NUM_ARGS(), 3, 4))
+        RETURN_THROWS();
+
+    YDManagerCall call(ZEND_THIS, "stage");
+    if (!call.connect(YD_ERROR_NETWORK_ERR, false))
+        RETURN_FALSE;
+    zval* package;
+    zval* yarlParams;
+    zval* userParams;
+    zval* unused = nullptr;
+    ZEND_PARSE_PARAMETERS_START(3, 4)
+        Z_PARAM_ZVAL(package)
+        Z_PARAM_ARRAY(yarlParams)
+        Z_PARAM_ARRAY(userParams)
+        Z_PARAM_OPTIONAL
+        Z_PARAM_ZVAL(unused)
+    ZEND_PARSE_PARAMETERS_END();
+    (void)unused;
+
+    zval path;
+    if (!packagePath(package, &path) || EG(exception)) {
+        zval_ptr_dtor(&path);
+        RETURN_FALSE;
+    }
+    ProtocolRequestArgsList args;
+    bool encoded = stageArguments(&path, yarlParams, userParams, args);
+    zval_ptr_dtor(&path);
+    if (!encoded)
+        RETURN_FALSE;
+
+    QByteArray answer = call.send(args);
+    if (answer.isNull())
+        RETURN_FALSE;
+    YDPHPRequestResponse response = successfulResponse(call, answer);
+    if (response.isNull())
+        RETURN_FALSE;
+    zval* data = response.getData();
+    if (!data || Z_TYPE_P(data) != IS_ARRAY) {
+        call.raiseBadAnswer("the answer carries no version object");
+        RETURN_FALSE;
+    }
+    YDApplicationVersion version = applicationFromZval(data);
+    if (!createDeploymentApplicationObject(version, return_value)) {
+        raiseAndLog(YD_ERROR_UNKNOWN, "Unable to create an application object for version " + version.getVersion());
+        RETURN_FALSE;
+    }
+}
+
+ZEND_METHOD(YarlDeploymentManager, activate)
+{
+    logApiCalled("activate");
+    zend_string* id;
+    bool execRunOnceScripts = false;
+    ZEND_PARSE_PARAMETERS_START(1, 2)
+        Z_PARAM_STR(id)
+        Z_PARAM_OPTIONAL
+        Z_PARAM_BOOL(execRunOnceScripts)
+    ZEND_PARSE_PARAMETERS_END();
+
+    YDManagerCall call(ZEND_THIS, "activate");
+    if (!call.connect(YD_ERROR_SERVER_ERR, false))
+        RETURN_FALSE;
+    ProtocolRequestArgsList args = productIdArgument(id);
+    args.append(qMakePair(QStringLiteral("execRunOnceScripts"), QString::number(execRunOnceScripts ? 1 : 0)));
+    RETURN_BOOL(runCommand(call, args));
+}
+
+// rollback and remove: one id, parsed once the connection is open.
+static void runIdCommand(INTERNAL_FUNCTION_PARAMETERS, const char* command)
+{
+    logApiCalled(command);
+    if (!argumentCountIn(ZEND_NUM_ARGS(), 1, 1))
+        RETURN_THROWS();
+
+    YDManagerCall call(ZEND_THIS, command);
+    if (!call.connect(YD_ERROR_SERVER_ERR, false))
+        RETURN_FALSE;
+    zend_string* id;
+    ZEND_PARSE_PARAMETERS_START(1, 1)
+        Z_PARAM_STR(id)
+    ZEND_PARSE_PARAMETERS_END();
+    RETURN_BOOL(runCommand(call, productIdArgument(id)));
+}
+
+ZEND_METHOD(YarlDeploymentManager, rollback)
+{
+    runIdCommand(INTERNAL_FUNCTION_PARAM_PASSTHRU, "rollback");
+}
+
+ZEND_METHOD(YarlDeploymentManager, remove)
+{
+    runIdCommand(INTERNAL_FUNCTION_PARAM_PASSTHRU, "remove");
 }

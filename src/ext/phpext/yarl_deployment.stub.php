@@ -78,6 +78,19 @@ class YarlDeploymentManager
     /** @return int YD_STATUS_ON or YD_STATUS_OFF */
     public function getStatus(): int|false {}
 
+    /**
+     * Stages a package as a new version of its application.
+     * @param object $package a YarlDeploymentPackage, or any object whose getPath() names the file
+     * @param mixed $unused accepted and ignored
+     */
+    public function stage(mixed $package, array $yarlParams, array $userParams, mixed $unused = null): YarlDeploymentApplication|false {}
+
+    public function activate(string $productId, bool $execRunOnceScripts = false): bool {}
+
+    public function remove(string $productId): bool {}
+
+    public function rollback(string $productId): bool {}
+
     public function getApplicationById(string $id): YarlDeploymentApplication|false {}
 
     public function getProductById(string $productId): YarlDeploymentProduct|false {}

@@ -1,5 +1,5 @@
 /* This is a generated file, edit the .stub.php file instead.
- * Stub hash: 317351fb29d5285517b765dd66c9a71874da13ba */
+ * Stub hash: 1cc006b3ad9cecafeb2a7f28031beb4581e75959 */
 
 ZEND_BEGIN_ARG_INFO_EX(arginfo_class_YarlDeploymentManager___construct, 0, 0, 0)
 	ZEND_ARG_TYPE_INFO_WITH_DEFAULT_VALUE(0, binding, IS_STRING, 0, "\"\"")
@@ -12,6 +12,24 @@ ZEND_END_ARG_INFO()
 
 ZEND_BEGIN_ARG_WITH_RETURN_TYPE_MASK_EX(arginfo_class_YarlDeploymentManager_getStatus, 0, 0, MAY_BE_LONG|MAY_BE_FALSE)
 ZEND_END_ARG_INFO()
+
+ZEND_BEGIN_ARG_WITH_RETURN_OBJ_TYPE_MASK_EX(arginfo_class_YarlDeploymentManager_stage, 0, 3, YarlDeploymentApplication, MAY_BE_FALSE)
+	ZEND_ARG_TYPE_INFO(0, package, IS_MIXED, 0)
+	ZEND_ARG_TYPE_INFO(0, yarlParams, IS_ARRAY, 0)
+	ZEND_ARG_TYPE_INFO(0, userParams, IS_ARRAY, 0)
+	ZEND_ARG_TYPE_INFO_WITH_DEFAULT_VALUE(0, unused, IS_MIXED, 0, "null")
+ZEND_END_ARG_INFO()
+
+ZEND_BEGIN_ARG_WITH_RETURN_TYPE_INFO_EX(arginfo_class_YarlDeploymentManager_activate, 0, 1, _IS_BOOL, 0)
+	ZEND_ARG_TYPE_INFO(0, productId, IS_STRING, 0)
+	ZEND_ARG_TYPE_INFO_WITH_DEFAULT_VALUE(0, execRunOnceScripts, _IS_BOOL, 0, "false")
+ZEND_END_ARG_INFO()
+
+ZEND_BEGIN_ARG_WITH_RETURN_TYPE_INFO_EX(arginfo_class_YarlDeploymentManager_remove, 0, 1, _IS_BOOL, 0)
+	ZEND_ARG_TYPE_INFO(0, productId, IS_STRING, 0)
+ZEND_END_ARG_INFO()
+
+#define arginfo_class_YarlDeploymentManager_rollback arginfo_class_YarlDeploymentManager_remove
 
 ZEND_BEGIN_ARG_WITH_RETURN_OBJ_TYPE_MASK_EX(arginfo_class_YarlDeploymentManager_getApplicationById, 0, 1, YarlDeploymentApplication, MAY_BE_FALSE)
 	ZEND_ARG_TYPE_INFO(0, id, IS_STRING, 0)
@@ -65,6 +83,10 @@ ZEND_END_ARG_INFO()
 ZEND_METHOD(YarlDeploymentManager, __construct);
 ZEND_METHOD(YarlDeploymentManager, getProducts);
 ZEND_METHOD(YarlDeploymentManager, getStatus);
+ZEND_METHOD(YarlDeploymentManager, stage);
+ZEND_METHOD(YarlDeploymentManager, activate);
+ZEND_METHOD(YarlDeploymentManager, remove);
+ZEND_METHOD(YarlDeploymentManager, rollback);
 ZEND_METHOD(YarlDeploymentManager, getApplicationById);
 ZEND_METHOD(YarlDeploymentManager, getProductById);
 ZEND_METHOD(YarlDeploymentProduct, __construct);
@@ -86,6 +108,10 @@ static const zend_function_entry class_YarlDeploymentManager_methods[] = {
 	ZEND_MALIAS(YarlDeploymentManager, YarlDeploymentManager, __construct, arginfo_class_YarlDeploymentManager_YarlDeploymentManager, ZEND_ACC_PUBLIC)
 	ZEND_ME(YarlDeploymentManager, getProducts, arginfo_class_YarlDeploymentManager_getProducts, ZEND_ACC_PUBLIC)
 	ZEND_ME(YarlDeploymentManager, getStatus, arginfo_class_YarlDeploymentManager_getStatus, ZEND_ACC_PUBLIC)
+	ZEND_ME(YarlDeploymentManager, stage, arginfo_class_YarlDeploymentManager_stage, ZEND_ACC_PUBLIC)
+	ZEND_ME(YarlDeploymentManager, activate, arginfo_class_YarlDeploymentManager_activate, ZEND_ACC_PUBLIC)
+	ZEND_ME(YarlDeploymentManager, remove, arginfo_class_YarlDeploymentManager_remove, ZEND_ACC_PUBLIC)
+	ZEND_ME(YarlDeploymentManager, rollback, arginfo_class_YarlDeploymentManager_rollback, ZEND_ACC_PUBLIC)
 	ZEND_ME(YarlDeploymentManager, getApplicationById, arginfo_class_YarlDeploymentManager_getApplicationById, ZEND_ACC_PUBLIC)
 	ZEND_ME(YarlDeploymentManager, getProductById, arginfo_class_YarlDeploymentManager_getProductById, ZEND_ACC_PUBLIC)
 	ZEND_FE_END
