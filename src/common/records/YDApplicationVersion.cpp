@@ -25,8 +25,10 @@ YDPackageParameters paramsFrom(const YDDatabasePreparedStatementPtr& s, int col)
     return YDPackageParameters::fromSerialized(s->getString(col));
 }
 
-// A row of "select * from APPLICATION_VERSION"; the table holds no name or base URL.
-YDApplicationVersion fromVersionRow(const YDDatabasePreparedStatementPtr& s)
+// A row of "select * from APPLICATION_VERSION", or, when joined, of the query that
+// joins each version with its application: the joined row has the application's name
+// and base URL after the first five columns.
+YDApplicationVersion fromRow(const YDDatabasePreparedStatementPtr& s, bool joined)
 {
     YDApplicationVersion v;
     v.setId(s->getInt(0));
@@ -34,26 +36,14 @@ YDApplicationVersion fromVersionRow(const YDDatabasePreparedStatementPtr& s)
     v.setApplicationId(s->getInt(2));
     v.setStatus(s->getInt(3));
     v.setLastUpdated(time_t(s->getInt64(4)));
-    v.setInstalledPath(s->getString(5));
-    v.setUserParams(paramsFrom(s, 6));
-    v.setYdParams(paramsFrom(s, 7));
-    return v;
-}
-
-// A row of the query that joins each version with its application.
-YDApplicationVersion fromJoinedRow(const YDDatabasePreparedStatementPtr& s)
-{
-    YDApplicationVersion v;
-    v.setId(s->getInt(0));
-    v.setVersion(s->getString(1));
-    v.setApplicationId(s->getInt(2));
-    v.setStatus(s->getInt(3));
-    v.setLastUpdated(time_t(s->getInt64(4)));
-    v.setName(s->getString(5));
-    v.setBaseUrl(s->getString(6));
-    v.setInstalledPath(s->getString(7));
-    v.setUserParams(paramsFrom(s, 8));
-    v.setYdParams(paramsFrom(s, 9));
+    int col = 5;
+    if (joined) {
+        v.setName(s->getString(col++));
+        v.setBaseUrl(s->getString(col++));
+    }
+    v.setInstalledPath(s->getString(col++));
+    v.setUserParams(paramsFrom(s, col++));
+    v.setYdParams(paramsFrom(s, col));
     return v;
 }
 
@@ -149,7 +139,7 @@ QList<YDApplicationVersion> YDApplicationVersion::getApplicationVersionsList(YDD
     if (prepareFailed(db, "YDApplicationVersion::getApplicationVersionsList():"))
         return versions;
     while (s->step() && s->hasRow())
-        versions.append(fromVersionRow(s));
+        versions.append(fromRow(s, false));
     return versions;
 }
 
@@ -166,6 +156,6 @@ QList<YDApplicationVersion> YDApplicationVersion::getByApplicationId(YDDatabase&
         return versions;
     s->bindValue(applicationId, 1);
     while (s->step() && s->hasRow())
-        versions.append(fromJoinedRow(s));
+        versions.append(fromRow(s, true));
     return versions;
 }

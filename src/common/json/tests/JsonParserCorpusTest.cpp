@@ -11,17 +11,6 @@
 
 namespace {
 
-std::string nested(int depth, const std::string& open, const std::string& close, const std::string& inner = "")
-{
-    std::string text;
-    for (int i = 0; i < depth; ++i)
-        text += open;
-    text += inner;
-    for (int i = 0; i < depth; ++i)
-        text += close;
-    return text;
-}
-
 // Valid documents with an object or an array at the top level.
 std::vector<std::string> validDocuments()
 {

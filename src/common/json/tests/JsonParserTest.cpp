@@ -52,17 +52,6 @@ void expectFailure(const std::string& text, bool phpCompatible = false)
     }
 }
 
-std::string nested(int depth, const char* open, const char* close, const std::string& inner = "")
-{
-    std::string text;
-    for (int i = 0; i < depth; ++i)
-        text += open;
-    text += inner;
-    for (int i = 0; i < depth; ++i)
-        text += close;
-    return text;
-}
-
 } // namespace
 
 TEST(JsonParser, EmptyOrBlankInputFails)

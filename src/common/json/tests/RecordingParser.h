@@ -79,4 +79,17 @@ private:
     char* _data;
 };
 
+// depth copies of open, then inner, then depth copies of close.
+inline std::string nested(int depth, const std::string& open, const std::string& close,
+                          const std::string& inner = std::string())
+{
+    std::string text;
+    for (int i = 0; i < depth; ++i)
+        text += open;
+    text += inner;
+    for (int i = 0; i < depth; ++i)
+        text += close;
+    return text;
+}
+
 #endif
