@@ -3,6 +3,7 @@
 #include "YDErrorCode.h"
 #include "YDExtProtocol.h"
 #include "YDManagerObjectData.h"
+#include "YDPackageObjectData.h"
 #include "YException.h"
 #include "yarl_config.h"
 #include "yarl_directives.h"
@@ -51,6 +52,8 @@ static const zend_function_entry ext_functions[] = {
                     arginfo_class_YarlDeploymentProduct___construct, 0)
     ZEND_RAW_FENTRY("YarlDeploymentApplication", ZEND_MN(YarlDeploymentApplication___construct),
                     arginfo_class_YarlDeploymentApplication___construct, 0)
+    ZEND_RAW_FENTRY("YarlDeploymentPackage", ZEND_MN(YarlDeploymentPackage___construct),
+                    arginfo_class_YarlDeploymentPackage___construct, 0)
     ZEND_FE_END
 };
 
@@ -65,8 +68,10 @@ static void manager_free_data_resource(zend_resource* resource)
     resource->ptr = nullptr;
 }
 
-static void package_free_data_resource(zend_resource*)
+static void package_free_data_resource(zend_resource* resource)
 {
+    delete static_cast<YDPackageObjectData*>(resource->ptr);
+    resource->ptr = nullptr;
 }
 
 static void register_classes()

@@ -121,10 +121,35 @@ class YarlDeploymentProduct
     public function getBaseUrl(): mixed {}
 }
 
-/** A deployment package file. */
+/**
+ * A deployment package file, opened for inspection. The package is read once, on the first
+ * call that needs its contents. Methods other than the constructor ignore their arguments.
+ */
 #[\AllowDynamicProperties]
 class YarlDeploymentPackage
 {
+    public function __construct(string $packageFile) {}
+
+    /**
+     * @implementation-alias YarlDeploymentPackage::__construct
+     * @return void
+     */
+    public function YarlDeploymentPackage(string $packageFile) {}
+
+    /** @return mixed the current value of the _packageFile property */
+    public function getPath(mixed ...$ignored): mixed {}
+
+    /** @return array|false name, version, icon (raw bytes), eulaContent and userData */
+    public function getInfo(mixed ...$ignored): array|false {}
+
+    /** @return bool true; a package that cannot be read raises YarlDeploymentException */
+    public function validate(mixed ...$ignored): bool {}
+
+    /** @return string|false the raw dependencies block of the descriptor */
+    public function getPrerequisites(mixed ...$ignored): string|false {}
+
+    /** @return array|false the form description lines of the package's parameters */
+    public function getRequiredParams(mixed ...$ignored): array|false {}
 }
 
 /** One version of an installed application. */

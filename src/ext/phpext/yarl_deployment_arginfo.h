@@ -1,5 +1,5 @@
 /* This is a generated file, edit the .stub.php file instead.
- * Stub hash: 1cc006b3ad9cecafeb2a7f28031beb4581e75959 */
+ * Stub hash: 08e96601d9701ad20c4e3c0db94b5ae98f5e59f5 */
 
 ZEND_BEGIN_ARG_INFO_EX(arginfo_class_YarlDeploymentManager___construct, 0, 0, 0)
 	ZEND_ARG_TYPE_INFO_WITH_DEFAULT_VALUE(0, binding, IS_STRING, 0, "\"\"")
@@ -58,6 +58,30 @@ ZEND_END_ARG_INFO()
 
 #define arginfo_class_YarlDeploymentProduct_getBaseUrl arginfo_class_YarlDeploymentProduct_getApplications
 
+ZEND_BEGIN_ARG_INFO_EX(arginfo_class_YarlDeploymentPackage___construct, 0, 0, 1)
+	ZEND_ARG_TYPE_INFO(0, packageFile, IS_STRING, 0)
+ZEND_END_ARG_INFO()
+
+#define arginfo_class_YarlDeploymentPackage_YarlDeploymentPackage arginfo_class_YarlDeploymentPackage___construct
+
+ZEND_BEGIN_ARG_WITH_RETURN_TYPE_INFO_EX(arginfo_class_YarlDeploymentPackage_getPath, 0, 0, IS_MIXED, 0)
+	ZEND_ARG_VARIADIC_TYPE_INFO(0, ignored, IS_MIXED, 0)
+ZEND_END_ARG_INFO()
+
+ZEND_BEGIN_ARG_WITH_RETURN_TYPE_MASK_EX(arginfo_class_YarlDeploymentPackage_getInfo, 0, 0, MAY_BE_ARRAY|MAY_BE_FALSE)
+	ZEND_ARG_VARIADIC_TYPE_INFO(0, ignored, IS_MIXED, 0)
+ZEND_END_ARG_INFO()
+
+ZEND_BEGIN_ARG_WITH_RETURN_TYPE_INFO_EX(arginfo_class_YarlDeploymentPackage_validate, 0, 0, _IS_BOOL, 0)
+	ZEND_ARG_VARIADIC_TYPE_INFO(0, ignored, IS_MIXED, 0)
+ZEND_END_ARG_INFO()
+
+ZEND_BEGIN_ARG_WITH_RETURN_TYPE_MASK_EX(arginfo_class_YarlDeploymentPackage_getPrerequisites, 0, 0, MAY_BE_STRING|MAY_BE_FALSE)
+	ZEND_ARG_VARIADIC_TYPE_INFO(0, ignored, IS_MIXED, 0)
+ZEND_END_ARG_INFO()
+
+#define arginfo_class_YarlDeploymentPackage_getRequiredParams arginfo_class_YarlDeploymentPackage_getInfo
+
 ZEND_BEGIN_ARG_INFO_EX(arginfo_class_YarlDeploymentApplication___construct, 0, 0, 5)
 	ZEND_ARG_TYPE_INFO(0, name, IS_STRING, 0)
 	ZEND_ARG_TYPE_INFO(0, version, IS_STRING, 0)
@@ -95,6 +119,12 @@ ZEND_METHOD(YarlDeploymentProduct, isRollbackable);
 ZEND_METHOD(YarlDeploymentProduct, getId);
 ZEND_METHOD(YarlDeploymentProduct, getName);
 ZEND_METHOD(YarlDeploymentProduct, getBaseUrl);
+ZEND_METHOD(YarlDeploymentPackage, __construct);
+ZEND_METHOD(YarlDeploymentPackage, getPath);
+ZEND_METHOD(YarlDeploymentPackage, getInfo);
+ZEND_METHOD(YarlDeploymentPackage, validate);
+ZEND_METHOD(YarlDeploymentPackage, getPrerequisites);
+ZEND_METHOD(YarlDeploymentPackage, getRequiredParams);
 ZEND_METHOD(YarlDeploymentApplication, __construct);
 ZEND_METHOD(YarlDeploymentApplication, getStatus);
 ZEND_METHOD(YarlDeploymentApplication, getVersion);
@@ -131,6 +161,13 @@ static const zend_function_entry class_YarlDeploymentProduct_methods[] = {
 
 
 static const zend_function_entry class_YarlDeploymentPackage_methods[] = {
+	ZEND_ME(YarlDeploymentPackage, __construct, arginfo_class_YarlDeploymentPackage___construct, ZEND_ACC_PUBLIC)
+	ZEND_MALIAS(YarlDeploymentPackage, YarlDeploymentPackage, __construct, arginfo_class_YarlDeploymentPackage_YarlDeploymentPackage, ZEND_ACC_PUBLIC)
+	ZEND_ME(YarlDeploymentPackage, getPath, arginfo_class_YarlDeploymentPackage_getPath, ZEND_ACC_PUBLIC)
+	ZEND_ME(YarlDeploymentPackage, getInfo, arginfo_class_YarlDeploymentPackage_getInfo, ZEND_ACC_PUBLIC)
+	ZEND_ME(YarlDeploymentPackage, validate, arginfo_class_YarlDeploymentPackage_validate, ZEND_ACC_PUBLIC)
+	ZEND_ME(YarlDeploymentPackage, getPrerequisites, arginfo_class_YarlDeploymentPackage_getPrerequisites, ZEND_ACC_PUBLIC)
+	ZEND_ME(YarlDeploymentPackage, getRequiredParams, arginfo_class_YarlDeploymentPackage_getRequiredParams, ZEND_ACC_PUBLIC)
 	ZEND_FE_END
 };
 
