@@ -136,6 +136,26 @@ static YDPHPRequestResponse successfulResponse(YDManagerCall& call, const QByteA
     return response;
 }
 
+// Sends a request whose successful answer carries a data object, and hands that object to
+// makeResult. False when any step fails; the failure has been raised.
+template <typename MakeResult>
+static bool withAnswerData(YDManagerCall& call, const ProtocolRequestArgsList& args, const char* missingData,
+                           MakeResult makeResult)
+{
+    QByteArray answer = call.send(args);
+    if (answer.isNull())
+        return false;
+    YDPHPRequestResponse response = successfulResponse(call, answer);
+    if (response.isNull())
+        return false;
+    zval* data = response.getData();
+    if (!data || Z_TYPE_P(data) != IS_ARRAY) {
+        call.raiseBadAnswer(missingData);
+        return false;
+    }
+    return makeResult(data);
+}
+
 // The argument list of the commands that name an application: its id as a JSON string.
 static ProtocolRequestArgsList productIdArgument(zend_string* id)
 {
@@ -155,23 +175,15 @@ ZEND_METHOD(YarlDeploymentManager, getProductById)
     YDManagerCall call(ZEND_THIS, "getProductById");
     if (!call.connect(YD_ERROR_SERVER_ERR, true))
         RETURN_FALSE;
-    QByteArray answer = call.send(productIdArgument(id));
-    if (answer.isNull())
-        RETURN_FALSE;
-
-    YDPHPRequestResponse response = successfulResponse(call, answer);
-    if (response.isNull())
-        RETURN_FALSE;
-    zval* data = response.getData();
-    if (!data || Z_TYPE_P(data) != IS_ARRAY) {
-        call.raiseBadAnswer("the answer carries no product object");
-        RETURN_FALSE;
-    }
-    YDApplication product = productFromZval(data);
-    if (!createDeploymentProductObject(product, return_value)) {
+    bool made = withAnswerData(call, productIdArgument(id), "the answer carries no product object", [&](zval* data) {
+        YDApplication product = productFromZval(data);
+        if (createDeploymentProductObject(product, return_value))
+            return true;
         raiseAndLog(YD_ERROR_UNKNOWN, "Unable to create a product object for " + product.getBaseUrl());
+        return false;
+    });
+    if (!made)
         RETURN_FALSE;
-    }
 }
 
 ZEND_METHOD(YarlDeploymentManager, getApplicationById)
@@ -266,22 +278,15 @@ ZEND_METHOD(YarlDeploymentManager, stage)
     if (!encoded)
         RETURN_FALSE;
 
-    QByteArray answer = call.send(args);
-    if (answer.isNull())
-        RETURN_FALSE;
-    YDPHPRequestResponse response = successfulResponse(call, answer);
-    if (response.isNull())
-        RETURN_FALSE;
-    zval* data = response.getData();
-    if (!data || Z_TYPE_P(data) != IS_ARRAY) {
-        call.raiseBadAnswer("the answer carries no version object");
-        RETURN_FALSE;
-    }
-    YDApplicationVersion version = applicationFromZval(data);
-    if (!createDeploymentApplicationObject(version, return_value)) {
+    bool made = withAnswerData(call, args, "the answer carries no version object", [&](zval* data) {
+        YDApplicationVersion version = applicationFromZval(data);
+        if (createDeploymentApplicationObject(version, return_value))
+            return true;
         raiseAndLog(YD_ERROR_UNKNOWN, "Unable to create an application object for version " + version.getVersion());
+        return false;
+    });
+    if (!made)
         RETURN_FALSE;
-    }
 }
 
 ZEND_METHOD(YarlDeploymentManager, activate)
