@@ -1,0 +1,90 @@
+#include "YDDaemonCommands.h"
+
+#include "YDDaemonError.h"
+#include "YDDaemonRequest.h"
+#include "YDDeploymentService.h"
+#include "YDLog.h"
+#include "YDParameterParser.h"
+#include "YDRequestResponse.h"
+
+namespace {
+
+QByteArray successAnswer(const QString& data)
+{
+    YDRequestResponse response(true, YD_ERROR_NO_ERROR, QString());
+    response.setData(data);
+    return response.toJson().toUtf8();
+}
+
+} // namespace
+
+YDDaemonCommands::YDDaemonCommands(YDDeploymentService& service) : _service(service)
+{
+}
+
+QByteArray YDDaemonCommands::errorAnswer(YD_ERROR_CODE code, const QString& text)
+{
+    return YDRequestResponse(false, code, text).toJson().toUtf8();
+}
+
+QByteArray YDDaemonCommands::answer(const QByteArray& payload)
+{
+    QByteArray command = "(none)";
+    try {
+        const YDDaemonRequest request = YDDaemonRequest::parse(payload);
+        command = request.command();
+        yDebug1(YD_LOG) << "Request" << command << endl;
+        if (command == "getStatus")
+            return successAnswer(QString());
+        if (command == "getProducts")
+            return productsAnswer();
+        const std::lock_guard<std::mutex> lock(_mutex);
+        return successAnswer(run(request, command));
+    } catch (const YDDaemonError& e) {
+        // A client's mistake is worth a warning; the daemon's own failure is an error.
+        (e.code() == YD_ERROR_INVALID_PARAMETER ? yDebugWarning(YD_LOG) : yDebugError(YD_LOG))
+            << "Request" << command << "failed:" << e.text() << endl;
+        return errorAnswer(e.code(), e.text());
+    } catch (const std::exception& e) {
+        yDebugError(YD_LOG) << "Request" << command << "failed:" << e.what() << endl;
+        return errorAnswer(YD_ERROR_SERVER_ERR, QString("Internal error: %1").arg(QLatin1String(e.what())));
+    }
+}
+
+QByteArray YDDaemonCommands::productsAnswer()
+{
+    const std::lock_guard<std::mutex> lock(_mutex);
+    try {
+        return _service.productsJson().toUtf8();
+    } catch (const YDDaemonError& e) {
+        yDebugError(YD_LOG) << "Request getProducts failed:" << e.text() << endl;
+        return QByteArray();
+    }
+}
+
+QString YDDaemonCommands::run(const YDDaemonRequest& request, const QByteArray& command)
+{
+    if (command == "getProductById")
+        return _service.productJson(request.text("productId"));
+    if (command == "stage") {
+        return _service.stage(request.text("packagePath"),
+                              YDParameterParser::read(request.json("yarlParams"), "yarlParams"),
+                              YDParameterParser::read(request.json("userParams"), "userParams"));
+    }
+    if (command == "activate") {
+        if (request.flag("execRunOnceScripts"))
+            throw YDDaemonError(YD_ERROR_INVALID_PARAMETER,
+                                "This daemon runs no package scripts; activate without execRunOnceScripts");
+        _service.activate(request.text("productId"));
+        return QString();
+    }
+    if (command == "rollback") {
+        _service.rollback(request.text("productId"));
+        return QString();
+    }
+    if (command == "remove") {
+        _service.remove(request.text("productId"));
+        return QString();
+    }
+    throw YDDaemonError(YD_ERROR_INVALID_PARAMETER, QString("Unknown command %1").arg(QString::fromUtf8(command)));
+}

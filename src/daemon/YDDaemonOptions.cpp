@@ -1,0 +1,82 @@
+#include "YDDaemonOptions.h"
+
+#include "YDIniFile.h"
+#include "YException.h"
+
+#include <QCommandLineParser>
+#include <QDir>
+#include <QFile>
+
+namespace {
+
+const char* const DEFAULT_BINDING = "unix://yarl_deployment.sock";
+
+QString absolute(const QString& path)
+{
+    return QDir::cleanPath(QDir::current().absoluteFilePath(path));
+}
+
+} // namespace
+
+QString YDDaemonOptions::usage()
+{
+    return "Usage: yarl-deployment-daemon [options]\n"
+           "A deployment daemon for the Yarl Deployment PHP module. It serves until SIGTERM or SIGINT.\n"
+           "\n"
+           "  --binding B      unix://PATH or tcp://HOST:PORT to listen on (default: the config's\n"
+           "                   yarl_deployment.default_binding, else unix://yarl_deployment.sock);\n"
+           "                   a relative PATH lies in the temporary directory, port 0 picks one\n"
+           "  --config FILE    php.ini-style file: yarl.temp_dir, yarl_deployment.default_binding\n"
+           "  --temp-dir DIR   the temporary directory (overrides yarl.temp_dir)\n"
+           "  --data-dir DIR   registry, log and work files (default: the current directory)\n"
+           "  --install-dir D  where applications are installed (default: DATA-DIR/apps)\n"
+           "  --log-file FILE  (default: DATA-DIR/deployment_daemon.log)\n"
+           "  --verbosity N    0 errors only ... 5 everything (default: 2)\n"
+           "  --help\n"
+           "\n"
+           "Once it listens it prints one line: \"listening unix:PATH\" or \"listening tcp:HOST:PORT\".\n";
+}
+
+YDDaemonOptions YDDaemonOptions::fromArguments(const QStringList& arguments)
+{
+    QCommandLineParser parser;
+    const QCommandLineOption binding("binding", "", "binding");
+    const QCommandLineOption config("config", "", "file");
+    const QCommandLineOption tempDir("temp-dir", "", "dir");
+    const QCommandLineOption dataDir("data-dir", "", "dir");
+    const QCommandLineOption installDir("install-dir", "", "dir");
+    const QCommandLineOption logFile("log-file", "", "file");
+    const QCommandLineOption verbosity("verbosity", "", "level", "2");
+    const QCommandLineOption help("help");
+    parser.addOptions({binding, config, tempDir, dataDir, installDir, logFile, verbosity, help});
+    if (!parser.parse(arguments))
+        throw YException(parser.errorText());
+    if (!parser.positionalArguments().isEmpty())
+        throw YException("Unexpected argument " + parser.positionalArguments().first());
+
+    YDDaemonOptions options;
+    options._help = parser.isSet(help);
+    if (options._help)
+        return options;
+    const YDIniFile ini = parser.isSet(config) ? YDIniFile::read(parser.value(config)) : YDIniFile();
+
+    QByteArray bindingText = QFile::encodeName(parser.value(binding));
+    if (bindingText.isEmpty())
+        bindingText = ini.value("yarl_deployment.default_binding");
+    if (bindingText.isEmpty())
+        bindingText = DEFAULT_BINDING;
+    const QByteArray tempDirText = parser.isSet(tempDir) ? QFile::encodeName(parser.value(tempDir))
+                                                         : ini.value("yarl.temp_dir");
+    const QByteArray tempDirPath = tempDirText.isEmpty() ? QByteArray() : QFile::encodeName(absolute(QFile::decodeName(tempDirText)));
+    options._binding = YDDaemonBinding::parse(bindingText, tempDirPath);
+
+    options._dataDir = absolute(parser.isSet(dataDir) ? parser.value(dataDir) : ".");
+    options._installDir = absolute(parser.isSet(installDir) ? parser.value(installDir) : options._dataDir + "/apps");
+    options._logFile = absolute(parser.isSet(logFile) ? parser.value(logFile)
+                                                      : options._dataDir + "/deployment_daemon.log");
+    bool converted = false;
+    options._verbosity = parser.value(verbosity).toInt(&converted);
+    if (!converted || options._verbosity < 0 || options._verbosity > 5)
+        throw YException("The verbosity must be a number from 0 to 5");
+    return options;
+}

@@ -1,0 +1,36 @@
+#ifndef YDDAEMONOPTIONS_H
+#define YDDAEMONOPTIONS_H
+
+#include "YDDaemonBinding.h"
+
+#include <QString>
+#include <QStringList>
+
+// How the daemon was asked to run: from its command line and, with --config, from a
+// php.ini-style file shared with PHP ("yarl.temp_dir", "yarl_deployment.default_binding"),
+// so that the daemon listens where the module looks. Options win over the file. Paths are
+// made absolute against the current directory.
+class YDDaemonOptions
+{
+public:
+    // Throws YException with a text for the user when the arguments cannot be used.
+    static YDDaemonOptions fromArguments(const QStringList& arguments);
+    static QString usage();
+
+    bool helpWanted() const { return _help; }
+    YDDaemonBinding binding() const { return _binding; }
+    QString dataDir() const { return _dataDir; }
+    QString installDir() const { return _installDir; }
+    QString logFile() const { return _logFile; }
+    int verbosity() const { return _verbosity; }
+
+private:
+    bool _help = false;
+    YDDaemonBinding _binding;
+    QString _dataDir;
+    QString _installDir;
+    QString _logFile;
+    int _verbosity = 2;
+};
+
+#endif

@@ -1,0 +1,45 @@
+#ifndef YDDAEMONREQUEST_H
+#define YDDAEMONREQUEST_H
+
+#include <QByteArray>
+#include <QMap>
+#include <QString>
+
+// One client request: a JSON object whose member "cmd" names the command and whose other
+// members are its arguments. Only the top-level members are kept; the members listed in
+// YDDaemonRequestParser as JSON-valued ("yarlParams", "userParams") are kept as their JSON
+// text. The accessors throw YDDaemonError (YD_ERROR_INVALID_PARAMETER) for a member that
+// is missing or of the wrong type, naming the member.
+class YDDaemonRequest
+{
+public:
+    // OTHER: an array, an object or a fraction, which no argument is.
+    enum Kind { MISSING, STRING, NUMBER, BOOLEAN, NULL_VALUE, OTHER, JSON_TEXT };
+
+    struct Member
+    {
+        Kind kind = MISSING;
+        QByteArray bytes; // a string's UTF-8 bytes, or a JSON-valued member's text
+        long number = 0;  // a number's value, or 1 and 0 for true and false
+    };
+
+    // Parses a request payload; throws YDDaemonError for anything but a JSON object.
+    static YDDaemonRequest parse(QByteArray payload);
+
+    void setMember(const QByteArray& name, const Member& member) { _members[name] = member; }
+    Member member(const QByteArray& name) const { return _members.value(name); }
+
+    // The command name; throws when the request names none.
+    QByteArray command() const;
+    // A string member as text (UTF-8, or Latin-1 when the bytes are no UTF-8).
+    QString text(const char* name) const;
+    // An optional 0/1 or true/false member; absent is false.
+    bool flag(const char* name) const;
+    // The JSON text of a JSON-valued member; absent is an empty text.
+    QByteArray json(const char* name) const;
+
+private:
+    QMap<QByteArray, Member> _members;
+};
+
+#endif

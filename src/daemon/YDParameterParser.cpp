@@ -1,0 +1,82 @@
+#include "YDParameterParser.h"
+
+#include "JsonException.h"
+#include "YDDaemonError.h"
+#include "YDPackageFile.h"
+
+namespace {
+
+const char* const STORED_FORM_SEPARATOR = ";#*";
+
+[[noreturn]] void refuse(const QString& text)
+{
+    throw YDDaemonError(YD_ERROR_INVALID_PARAMETER, text);
+}
+
+} // namespace
+
+YDPackageParameters YDParameterParser::read(const QByteArray& json, const QString& what)
+{
+    const QByteArray trimmed = json.trimmed();
+    if (trimmed.isEmpty() || trimmed == "[]")
+        return YDPackageParameters();
+    if (!trimmed.startsWith('{'))
+        refuse(QString("%1 must be a JSON object").arg(what));
+    YDParameterParser parser(what);
+    QByteArray buffer = trimmed;
+    try {
+        parser.parse(buffer.data(), int(buffer.size()));
+    } catch (const JsonException&) {
+        refuse(QString("%1 is not valid JSON").arg(what));
+    }
+    return parser.parameters();
+}
+
+void YDParameterParser::onKey(char* data, int len)
+{
+    _key = YDPackageFile::toText(QByteArray(data, len));
+    YDJsonParser::onKey(data, len);
+}
+
+void YDParameterParser::onObjectStart()
+{
+    if (_rootOpened)
+        refuseValue();
+    _rootOpened = true;
+    YDJsonParser::onObjectStart();
+}
+
+void YDParameterParser::refuseValue() const
+{
+    refuse(QString("The value of \"%1\" in %2 must be a string or an integer").arg(_key, _what));
+}
+
+QString YDParameterParser::storable(const QString& text) const
+{
+    if (text.contains(STORED_FORM_SEPARATOR))
+        refuse(QString("%1 may not contain \"%2\"").arg(_what, STORED_FORM_SEPARATOR));
+    for (QChar c : text) {
+        if (c.unicode() > 0xFF)
+            refuse(QString("%1 holds the character \"%2\", which the registry cannot store").arg(_what, c));
+    }
+    return text;
+}
+
+YDPackageParameters YDParameterParser::parameters() const
+{
+    YDPackageParameters parameters;
+    for (const JsonValue& value : getJsonValues()) {
+        const QString name = storable(value.getName());
+        switch (value.getKind()) {
+        case JsonValue::JsonValueKind_String:
+            parameters.addParam(name, storable(value.getValueString()));
+            break;
+        case JsonValue::JsonValueKind_Int:
+            parameters.addParam(name, QString::number(value.getValueInt()));
+            break;
+        default:
+            break; // nothing else gets past the callbacks
+        }
+    }
+    return parameters;
+}

@@ -1,0 +1,143 @@
+#include "YDRegistry.h"
+
+#include "YDDaemonError.h"
+
+#include <QFile>
+
+namespace {
+
+const char* const ACTIVATIONS_SCHEMA =
+    "CREATE TABLE IF NOT EXISTS DAEMON_ACTIVATIONS (id INTEGER PRIMARY KEY AUTOINCREMENT,"
+    " application_id INTEGER NOT NULL, version_id INTEGER NOT NULL)";
+
+} // namespace
+
+void YDRegistry::fail(const QString& what)
+{
+    throw YDDaemonError(YD_ERROR_SERVER_ERR,
+                        QString("The registry is unable to %1. %2").arg(what, QString::fromUtf8(_db.errorString())));
+}
+
+void YDRegistry::run(const char* sql, const QList<int>& values, const QString& what)
+{
+    YDDatabasePreparedStatementPtr statement(_db.prepare(sql));
+    if (_db.error() != 0)
+        fail(what);
+    for (int i = 0; i < values.size(); ++i)
+        statement->bindValue(values[i], i + 1);
+    if (!statement->step())
+        fail(what);
+}
+
+void YDRegistry::open(const QString& path)
+{
+    if (!_db.openDb(QFile::encodeName(path).constData()) || !_db.createSchema())
+        fail("open " + path);
+    run(ACTIVATIONS_SCHEMA, {}, "open " + path);
+}
+
+YDRegistry::Transaction::Transaction(YDRegistry& registry) : _registry(registry), _done(false)
+{
+    _registry._db.begin();
+    if (_registry._db.error() != 0)
+        _registry.fail("begin a transaction");
+}
+
+YDRegistry::Transaction::~Transaction()
+{
+    if (!_done)
+        _registry._db.rollback();
+}
+
+void YDRegistry::Transaction::commit()
+{
+    _registry._db.commit();
+    if (_registry._db.error() != 0)
+        _registry.fail("commit a change");
+    _done = true;
+}
+
+QList<YDApplication> YDRegistry::applications()
+{
+    QList<YDApplication> result;
+    const QMap<QString, YDApplication> applications = YDApplication::getApplicationsList(_db);
+    for (YDApplication application : applications) {
+        application.setApplicationVersions(application.getApplicationVersions(_db));
+        result.append(application);
+    }
+    return result;
+}
+
+QStringList YDRegistry::baseUrls()
+{
+    return YDApplication::getApplicationsList(_db).keys();
+}
+
+YDApplication YDRegistry::application(const QString& baseUrl)
+{
+    YDApplication application = YDApplication::getByBaseURL(_db, baseUrl);
+    if (application.getPersistencyId() != -1)
+        application.setApplicationVersions(application.getApplicationVersions(_db));
+    return application;
+}
+
+void YDRegistry::addApplication(YDApplication& application)
+{
+    if (!application.store(_db))
+        fail("add the application " + application.getBaseUrl());
+}
+
+void YDRegistry::storeVersion(YDApplicationVersion& version)
+{
+    if (!version.store(_db))
+        fail("store the version " + version.getVersion());
+}
+
+void YDRegistry::updateVersion(YDApplicationVersion& version)
+{
+    if (!version.update(_db))
+        fail("update the version " + version.getVersion());
+}
+
+void YDRegistry::removeApplication(const YDApplication& application)
+{
+    for (YDApplicationVersion version : application.getApplicationVersions()) {
+        if (!version.erase(_db))
+            fail("remove the version " + version.getVersion());
+    }
+    YDApplication record = application;
+    if (!record.erase(_db))
+        fail("remove the application " + application.getBaseUrl());
+    run("DELETE FROM DAEMON_ACTIVATIONS WHERE application_id=?", {application.getPersistencyId()},
+        "forget the activations of " + application.getBaseUrl());
+}
+
+void YDRegistry::recordActivation(const YDApplicationVersion& version)
+{
+    run("INSERT INTO DAEMON_ACTIVATIONS VALUES (NULL, ?, ?)", {version.getApplicationId(), version.getId()},
+        "record the activation of " + version.getVersion());
+}
+
+QList<YDRegistry::Activation> YDRegistry::activations(int applicationId)
+{
+    const QString what = "read the activations";
+    YDDatabasePreparedStatementPtr query(
+        _db.prepare("SELECT id, version_id FROM DAEMON_ACTIVATIONS WHERE application_id=? ORDER BY id DESC"));
+    if (_db.error() != 0)
+        fail(what);
+    query->bindValue(applicationId, 1);
+    QList<Activation> result;
+    for (;;) {
+        if (!query->step())
+            fail(what);
+        if (!query->hasRow())
+            return result;
+        result.append({query->getInt(0), query->getInt(1)});
+    }
+}
+
+void YDRegistry::forgetActivationsAfter(int applicationId, int activationId)
+{
+    run("DELETE FROM DAEMON_ACTIVATIONS WHERE application_id=? AND id>?", {applicationId, activationId},
+        "forget activations");
+}

@@ -1,0 +1,125 @@
+// yarl-deployment-daemon: the deployment daemon that the Yarl Deployment module talks to.
+#include "YDDaemonCommands.h"
+#include "YDDaemonError.h"
+#include "YDDaemonOptions.h"
+#include "YDDaemonServer.h"
+#include "YDDeploymentService.h"
+#include "YDInstallTree.h"
+#include "YDListeningSocket.h"
+#include "YDLog.h"
+#include "YDRegistry.h"
+#include "YException.h"
+
+#include <QDir>
+#include <QFile>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace {
+
+const char* const PROGRAM = "yarl-deployment-daemon";
+const std::chrono::milliseconds REQUEST_TIME_LIMIT(10000);
+
+// Two daemons on one data directory would undo each other's work. The lock lasts as long
+// as the process.
+void lockDataDir(const QString& dataDir)
+{
+    const QByteArray path = QFile::encodeName(dataDir + "/daemon.lock");
+    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
+        throw YException(QString("Unable to open %1. %2").arg(QFile::decodeName(path), strerror(errno)));
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
+        throw YException(QString("Another daemon uses the data directory %1").arg(dataDir));
+}
+
+void openLog(const YDDaemonOptions& options)
+{
+    QDir().mkpath(QFileInfo(options.logFile()).path());
+    const YDebug::StreamId stream =
+        YDebug::registerStream("YarlDeploymentDaemon", QFile::encodeName(options.logFile()).constData());
+    if (stream == YDebug::STDERR)
+        throw YException(QString("Unable to open the log file %1").arg(options.logFile()));
+    YDebug::setDebugLevel(stream, options.verbosity());
+    YDebug::registerCrashHandler(stream);
+    // The common library logs to this stream too.
+    YD_LOG = stream;
+}
+
+// Package inspection puts its temporary directories below TMPDIR; the daemon gives it a
+// directory of its own that it can empty.
+QString preparePackageWorkDir(const QString& dataDir)
+{
+    const QString dir = dataDir + "/tmp";
+    YDInstallTree::discard(dir);
+    if (!QDir().mkpath(dir))
+        throw YException(QString("Unable to create %1").arg(dir));
+    qputenv("TMPDIR", QFile::encodeName(dir));
+    return dir;
+}
+
+void serve(const YDDaemonOptions& options)
+{
+    if (!QDir().mkpath(options.dataDir()))
+        throw YException(QString("Unable to create the data directory %1").arg(options.dataDir()));
+    lockDataDir(options.dataDir());
+    openLog(options);
+    const QString packageWorkDir = preparePackageWorkDir(options.dataDir());
+
+    YDRegistry registry;
+    registry.open(options.dataDir() + "/registry.db");
+    YDInstallTree tree(options.installDir());
+    tree.removeLeftovers(registry.baseUrls());
+    YDDeploymentService service(registry, tree, packageWorkDir);
+    YDDaemonCommands commands(service);
+    YDDaemonServer server(commands, REQUEST_TIME_LIMIT);
+
+    YDListeningSocket socket;
+    socket.listen(options.binding());
+    yDebugNotice(YD_LOG) << "Deployment daemon" << int(getpid()) << "listening on" << socket.address()
+                         << "with its registry in" << options.dataDir() << "and applications in" << tree.root() << endl;
+    printf("listening %s\n", socket.address().constData());
+    fflush(stdout);
+
+    server.serve(socket);
+    yDebugNotice(YD_LOG) << "Deployment daemon stopped" << endl;
+}
+
+int fail(const QString& text)
+{
+    yDebugError(YD_LOG) << text << endl;
+    if (!(YD_LOG == YDebug::STDERR))
+        fprintf(stderr, "%s: %s\n", PROGRAM, text.toLocal8Bit().constData());
+    return 1;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    YDDaemonOptions options;
+    try {
+        options = YDDaemonOptions::fromArguments(arguments);
+    } catch (const YException& e) {
+        fprintf(stderr, "%s: %s\n\n%s", PROGRAM, e.what(), YDDaemonOptions::usage().toLocal8Bit().constData());
+        return 2;
+    }
+    if (options.helpWanted()) {
+        printf("%s", YDDaemonOptions::usage().toLocal8Bit().constData());
+        return 0;
+    }
+    try {
+        serve(options);
+    } catch (const YException& e) {
+        return fail(QString::fromLatin1(e.what()));
+    } catch (const YDDaemonError& e) {
+        return fail(e.text());
+    }
+    return 0;
+}

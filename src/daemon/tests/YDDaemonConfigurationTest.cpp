@@ -1,0 +1,79 @@
+#include "YDDaemonBinding.h"
+#include "YDDaemonOptions.h"
+#include "YDIniFile.h"
+#include "YException.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+QString bindingError(const QByteArray& binding, const QByteArray& tempDir)
+{
+    try {
+        YDDaemonBinding::parse(binding, tempDir);
+    } catch (const YException& e) {
+        return QString::fromLatin1(e.what());
+    }
+    return "accepted";
+}
+
+} // namespace
+
+TEST(YDDaemonConfigurationTest, IniFilesGiveTheirDirectivesWhateverTheSection)
+{
+    const YDIniFile ini = YDIniFile::fromText("; comment\n# comment\n[PHP]\nyarl.temp_dir = \"/tmp/x\"\n"
+                                              "[other]\n  yarl_deployment.default_binding='unix://d.sock'\n"
+                                              "broken line\nyarl.temp_dir = /tmp/y\r\n");
+    EXPECT_EQ("/tmp/y", ini.value("yarl.temp_dir"));
+    EXPECT_EQ("unix://d.sock", ini.value("yarl_deployment.default_binding"));
+    EXPECT_TRUE(ini.value("broken line").isNull());
+}
+
+TEST(YDDaemonConfigurationTest, BindingsUseTheModulesNotation)
+{
+    const YDDaemonBinding relative = YDDaemonBinding::parse("unix://d.sock", "/run/yarl");
+    EXPECT_EQ(YDDaemonBinding::UNIX, relative.kind());
+    EXPECT_EQ("/run/yarl/d.sock", relative.path());
+    EXPECT_EQ("/abs/d.sock", YDDaemonBinding::parse("unix:///abs/d.sock", "").path());
+
+    const YDDaemonBinding tcp = YDDaemonBinding::parse("tcp://127.0.0.1:0", "");
+    EXPECT_EQ(YDDaemonBinding::TCP, tcp.kind());
+    EXPECT_EQ("127.0.0.1", tcp.host());
+    EXPECT_EQ(0, tcp.port());
+
+    EXPECT_EQ("A relative socket path needs yarl.temp_dir (--config or --temp-dir) - unix://d.sock",
+              bindingError("unix://d.sock", ""));
+    EXPECT_EQ("Bad port specification in TCP binding - tcp://localhost:70000", bindingError("tcp://localhost:70000", ""));
+    EXPECT_EQ("Missing port specification in TCP binding - tcp://localhost", bindingError("tcp://localhost", ""));
+    EXPECT_EQ("Unsupported binding - http://x", bindingError("http://x", ""));
+}
+
+TEST(YDDaemonConfigurationTest, OptionsWinOverTheConfigurationFile)
+{
+    QTemporaryDir dir;
+    QFile config(dir.filePath("php.ini"));
+    ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+    config.write("yarl.temp_dir=" + dir.path().toUtf8() + "\nyarl_deployment.default_binding=unix://conf.sock\n");
+    config.close();
+
+    const YDDaemonOptions fromFile = YDDaemonOptions::fromArguments({"daemon", "--config", config.fileName()});
+    EXPECT_EQ(dir.filePath("conf.sock").toUtf8(), fromFile.binding().path());
+    EXPECT_EQ(QDir::currentPath(), fromFile.dataDir());
+    EXPECT_EQ(QDir::currentPath() + "/apps", fromFile.installDir());
+    EXPECT_EQ(2, fromFile.verbosity());
+
+    const YDDaemonOptions options = YDDaemonOptions::fromArguments(
+        {"daemon", "--config", config.fileName(), "--binding", "unix://opt.sock", "--temp-dir", "/run",
+         "--data-dir", "/var/lib/yd", "--verbosity", "5"});
+    EXPECT_EQ("/run/opt.sock", options.binding().path());
+    EXPECT_EQ("/var/lib/yd/apps", options.installDir());
+    EXPECT_EQ("/var/lib/yd/deployment_daemon.log", options.logFile());
+    EXPECT_EQ(5, options.verbosity());
+
+    EXPECT_THROW(YDDaemonOptions::fromArguments({"daemon", "--verbosity", "9", "--binding", "unix:///x"}), YException);
+    EXPECT_THROW(YDDaemonOptions::fromArguments({"daemon", "--unknown"}), YException);
+    EXPECT_THROW(YDDaemonOptions::fromArguments({"daemon", "--config", dir.filePath("missing.ini")}), YException);
+}

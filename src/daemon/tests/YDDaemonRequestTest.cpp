@@ -1,0 +1,120 @@
+#include "YDDaemonError.h"
+#include "YDDaemonRequest.h"
+#include "YDParameterParser.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The error text of a request or parameter set that is refused.
+template <typename Read>
+QString refusal(Read read)
+{
+    try {
+        read();
+    } catch (const YDDaemonError& e) {
+        EXPECT_EQ(YD_ERROR_INVALID_PARAMETER, e.code());
+        return e.text();
+    }
+    return "accepted";
+}
+
+QStringList entries(const YDPackageParameters& parameters)
+{
+    return parameters.toString();
+}
+
+} // namespace
+
+TEST(YDDaemonRequestTest, TopLevelMembersBecomeArguments)
+{
+    const YDDaemonRequest request = YDDaemonRequest::parse(
+        R"({"cmd":"activate","productId":"\/b\u00fcro@1.0","execRunOnceScripts":1,"nested":{"productId":"x"}})");
+    EXPECT_EQ("activate", request.command());
+    EXPECT_EQ(QString::fromUtf8("/b\xc3\xbcro@1.0"), request.text("productId"));
+    EXPECT_TRUE(request.flag("execRunOnceScripts"));
+    EXPECT_FALSE(request.flag("absent"));
+    EXPECT_EQ(YDDaemonRequest::OTHER, request.member("nested").kind);
+}
+
+TEST(YDDaemonRequestTest, ParameterMembersArriveAsTheirJsonText)
+{
+    const YDDaemonRequest request = YDDaemonRequest::parse(
+        R"({"cmd":"stage","yarlParams":{"baseUrl":"\/shop","list":[1,{"a":2}]},"userParams" : "x","packagePath":"\/p.zip"})");
+    EXPECT_EQ(R"({"baseUrl":"\/shop","list":[1,{"a":2}]})", request.json("yarlParams"));
+    EXPECT_EQ(R"("x")", request.json("userParams"));
+    EXPECT_EQ("/p.zip", request.text("packagePath"));
+    EXPECT_TRUE(request.json("absent").isEmpty());
+}
+
+TEST(YDDaemonRequestTest, RequestsThatAreNoUsableObjectAreRefused)
+{
+    const struct {
+        const char* payload;
+        const char* reason;
+    } cases[] = {
+        {"", "not valid JSON"},
+        {"{\"cmd\":\"getStatus\"", "not valid JSON"},
+        {"{\"cmd\":\"getStatus\"} x", "not valid JSON"},
+        {"\"getStatus\"", "not valid JSON"},
+        {"[\"getStatus\"]", "not a JSON object"},
+        {"{}", "names no command"},
+        {"{\"cmd\":5}", "names no command"},
+        {"{\"cmd\":\"\"}", "names no command"},
+        {"{\"x\":{\"cmd\":\"getStatus\"}}", "names no command"},
+        // The parameter values' depth counts too: no input can exhaust the stack.
+        {"{\"cmd\":\"stage\",\"yarlParams\":[[[[[[[[[[[[[[[[[[[[[]]]]]]]]]]]]]]]]]]]]]}", "not valid JSON"},
+    };
+    for (const auto& c : cases) {
+        const QString text = refusal([&] { YDDaemonRequest::parse(c.payload).command(); });
+        EXPECT_TRUE(text.contains(c.reason)) << c.payload << " -> " << text.toStdString();
+    }
+}
+
+TEST(YDDaemonRequestTest, ArgumentsOfTheWrongTypeAreRefusedByName)
+{
+    const YDDaemonRequest request = YDDaemonRequest::parse(
+        R"({"cmd":"activate","productId":7,"execRunOnceScripts":2,"flag":true,"fraction":1.5})");
+    EXPECT_EQ("Argument \"productId\" must be a string", refusal([&] { request.text("productId"); }));
+    EXPECT_EQ("Missing argument \"packagePath\"", refusal([&] { request.text("packagePath"); }));
+    EXPECT_EQ("Argument \"execRunOnceScripts\" must be 0 or 1", refusal([&] { request.flag("execRunOnceScripts"); }));
+    EXPECT_EQ("Argument \"fraction\" must be 0 or 1", refusal([&] { request.flag("fraction"); }));
+    EXPECT_TRUE(request.flag("flag"));
+}
+
+TEST(YDDaemonRequestTest, ParameterSetsReadStringsAndIntegers)
+{
+    EXPECT_EQ(QStringList({"baseUrl=/shop", "count=3", "name=B\xc3\xbcro"}),
+              entries(YDParameterParser::read(R"({"name":"B\u00fcro","count":3,"baseUrl":"\/shop"})", "yarlParams")));
+    EXPECT_EQ(QStringList({"a=2"}), entries(YDParameterParser::read(R"({"a":"1","a":"2"})", "p")));
+    EXPECT_TRUE(entries(YDParameterParser::read("", "p")).isEmpty());
+    EXPECT_TRUE(entries(YDParameterParser::read(" {} ", "p")).isEmpty());
+    EXPECT_TRUE(entries(YDParameterParser::read("[]", "p")).isEmpty());
+}
+
+TEST(YDDaemonRequestTest, ParameterSetsRefuseWhatTheyCannotKeepUnchanged)
+{
+    const struct {
+        const char* json;
+        const char* reason;
+    } cases[] = {
+        {"[\"a\"]", "userParams must be a JSON object"},
+        {"\"a\"", "userParams must be a JSON object"},
+        {"null", "userParams must be a JSON object"},
+        {"{\"a\":", "userParams is not valid JSON"},
+        // Values the value tree would drop or put under another member's name.
+        {"{\"debug\":true,\"b\":\"x\"}", "The value of \"debug\" in userParams must be a string or an integer"},
+        {"{\"a\":null}", "The value of \"a\" in userParams"},
+        {"{\"a\":1.5}", "The value of \"a\" in userParams"},
+        {"{\"a\":[\"x\"]}", "The value of \"a\" in userParams"},
+        {"{\"a\":{\"x\":\"y\"}}", "The value of \"a\" in userParams"},
+        // The stored form would read back differently.
+        {"{\"a\":\"x;#*y\"}", "userParams may not contain \";#*\""},
+        {"{\"a;#*\":\"x\"}", "userParams may not contain \";#*\""},
+        {"{\"a\":\"\\u65e5\"}", "which the registry cannot store"},
+    };
+    for (const auto& c : cases) {
+        const QString text = refusal([&] { YDParameterParser::read(c.json, "userParams"); });
+        EXPECT_TRUE(text.contains(c.reason)) << c.json << " -> " << text.toStdString();
+    }
+}

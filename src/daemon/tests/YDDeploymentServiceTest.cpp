@@ -1,0 +1,348 @@
+#include "JsonString.h"
+#include "TestPackage.h"
+#include "YDDaemonCommands.h"
+#include "YDDeploymentService.h"
+#include "YDInstallTree.h"
+#include "YDRegistry.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+// A daemon without its sockets: registry, install tree and commands on a temporary
+// directory, fed request payloads directly.
+class DeploymentTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QDir().mkpath(path("tmp"));
+        start();
+    }
+
+    // As a daemon starting on the same directory again.
+    void start()
+    {
+        _commands.reset();
+        _service.reset();
+        _tree.reset();
+        _registry = std::make_unique<YDRegistry>();
+        _registry->open(path("registry.db"));
+        _tree = std::make_unique<YDInstallTree>(path("apps"));
+        _service = std::make_unique<YDDeploymentService>(*_registry, *_tree, path("tmp"));
+        _commands = std::make_unique<YDDaemonCommands>(*_service);
+    }
+
+    QString path(const QString& relative) const { return _dir.filePath(relative); }
+
+    QJsonObject call(const QByteArray& payload)
+    {
+        const QByteArray answer = _commands->answer(payload);
+        const QJsonDocument document = QJsonDocument::fromJson(answer);
+        EXPECT_TRUE(document.isObject()) << answer.constData();
+        return document.object();
+    }
+
+    static QByteArray stageRequest(const QString& packagePath, const QByteArray& yarlParams,
+                                   const QByteArray& userParams = "{}")
+    {
+        return "{\"cmd\":\"stage\",\"packagePath\":" + jsonString(packagePath).toUtf8() + ",\"yarlParams\":"
+               + yarlParams + ",\"userParams\":" + userParams + "}";
+    }
+
+    static QByteArray idRequest(const char* command, const QString& id)
+    {
+        return "{\"cmd\":\"" + QByteArray(command) + "\",\"productId\":" + jsonString(id).toUtf8() + "}";
+    }
+
+    // Stages a package of that name and version at the base URL; expects success.
+    QJsonObject stage(const QString& name, const QString& version, const QString& baseUrl = "/shop")
+    {
+        TestPackage package(name, version);
+        const QString packagePath = package.build();
+        const QJsonObject answer =
+            call(stageRequest(packagePath, "{\"baseUrl\":" + jsonString(baseUrl).toUtf8() + "}"));
+        EXPECT_EQ(1, answer["status"].toInt()) << answer["errorString"].toString().toStdString();
+        return answer["data"].toObject();
+    }
+
+    void expectSuccess(const QByteArray& payload)
+    {
+        const QJsonObject answer = call(payload);
+        EXPECT_EQ(QJsonObject({{"status", 1}}), answer) << payload.constData() << " -> "
+                                                         << answer["errorString"].toString().toStdString();
+    }
+
+    // The status of every version of the product, by version text.
+    QMap<QString, int> statuses(const QString& baseUrl)
+    {
+        const QJsonObject product = call(idRequest("getProductById", baseUrl))["data"].toObject();
+        QMap<QString, int> result;
+        for (const QJsonValue& version : product["versions"].toObject())
+            result[version["version"].toString()] = version["status"].toInt();
+        return result;
+    }
+
+    QString currentTarget(const QString& baseUrl) const
+    {
+        return QFile::symLinkTarget(path("apps" + baseUrl + "/current"));
+    }
+
+    QTemporaryDir _dir;
+    std::unique_ptr<YDRegistry> _registry;
+    std::unique_ptr<YDInstallTree> _tree;
+    std::unique_ptr<YDDeploymentService> _service;
+    std::unique_ptr<YDDaemonCommands> _commands;
+};
+
+const int STAGED = YDDeploymentService::STATUS_STAGED;
+const int ACTIVE = YDDeploymentService::STATUS_ACTIVE;
+const int INACTIVE = YDDeploymentService::STATUS_INACTIVE;
+
+} // namespace
+
+TEST_F(DeploymentTest, StageExtractsTheDataAndAnswersTheStagedVersion)
+{
+    TestPackage package("  Shop\n", "1.0");
+    package.addFile("data/css/site.css", "p {}");
+    package.addFile("scripts/install.sh", "exit 1");
+    const QJsonObject answer = call(stageRequest(package.build(), R"({"baseUrl":"\/shop\/","extra":5})",
+                                                 R"({"email":"admin@example.com","name":"B\u00fcro"})"));
+    ASSERT_EQ(1, answer["status"].toInt()) << answer["errorString"].toString().toStdString();
+    QJsonObject version = answer["data"].toObject();
+    EXPECT_GT(version.take("lastUpdated").toInteger(), 0);
+    EXPECT_EQ(QJsonObject({{"baseUrl", "/shop"}, {"name", "Shop"}, {"status", STAGED}, {"version", "1.0"},
+                           {"userParams", QString::fromUtf8("email;#*admin@example.com;#*name;#*B\xc3\xbcro;#*")},
+                           {"ydParams", "baseUrl;#*/shop;#*extra;#*5;#*"}}),
+              version);
+
+    EXPECT_TRUE(QFileInfo(path("apps/shop/1.0/index.html")).isFile());
+    EXPECT_TRUE(QFileInfo(path("apps/shop/1.0/css/site.css")).isFile());
+    EXPECT_FALSE(QFileInfo::exists(path("apps/shop/1.0/scripts")));
+    EXPECT_FALSE(QFileInfo::exists(path("apps/shop/current")));
+    // Nothing is left behind: no staging directory, no inspection directories.
+    EXPECT_EQ(QStringList({"1.0"}), QDir(path("apps/shop")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+    EXPECT_TRUE(QDir(path("tmp")).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+}
+
+TEST_F(DeploymentTest, ProductsListEveryApplicationWithItsVersionsWithoutEnvelope)
+{
+    stage("Shop", "1.0");
+    stage("Shop", "1.1");
+    stage("Blog", "2.0", "/apps/blog");
+    const QJsonObject products = QJsonDocument::fromJson(_commands->answer(R"({"cmd":"getProducts"})")).object();
+    EXPECT_EQ(QStringList({"/apps/blog", "/shop"}), products.keys());
+    const QJsonObject shop = products["/shop"].toObject();
+    EXPECT_EQ("/shop", shop["baseUrl"].toString());
+    EXPECT_EQ("Shop", shop["name"].toString());
+    EXPECT_EQ(QStringList({"1.0", "1.1"}), shop["versions"].toObject().keys());
+    EXPECT_EQ(shop, call(idRequest("getProductById", "/shop/"))["data"].toObject());
+    EXPECT_EQ(QJsonObject({{"status", 1}}), call(R"({"cmd":"getStatus"})"));
+}
+
+TEST_F(DeploymentTest, ActivationSwitchesStatusesAndTheCurrentLink)
+{
+    stage("Shop", "1.0");
+    stage("Shop", "1.1");
+    stage("Shop", "1.2");
+    expectSuccess(R"({"cmd":"activate","productId":"\/shop@1.0","execRunOnceScripts":0})");
+    EXPECT_EQ((QMap<QString, int>{{"1.0", ACTIVE}, {"1.1", STAGED}, {"1.2", STAGED}}), statuses("/shop"));
+    EXPECT_EQ(path("apps/shop/1.0"), currentTarget("/shop"));
+
+    // A product id activates the newest staged version.
+    expectSuccess(idRequest("activate", "/shop"));
+    EXPECT_EQ((QMap<QString, int>{{"1.0", INACTIVE}, {"1.1", STAGED}, {"1.2", ACTIVE}}), statuses("/shop"));
+    EXPECT_EQ("1.2", QFileInfo(path("apps/shop/current")).symLinkTarget().section('/', -1));
+
+    // Activating the active version again changes nothing.
+    expectSuccess(idRequest("activate", "/shop@1.2"));
+    EXPECT_EQ((QMap<QString, int>{{"1.0", INACTIVE}, {"1.1", STAGED}, {"1.2", ACTIVE}}), statuses("/shop"));
+
+    expectSuccess(idRequest("activate", "/shop"));
+    EXPECT_EQ("No staged version of /shop to activate", call(idRequest("activate", "/shop"))["errorString"].toString());
+}
+
+TEST_F(DeploymentTest, RollbacksWalkBackThroughTheActivations)
+{
+    for (const char* version : {"1.0", "1.1", "1.2"})
+        stage("Shop", version);
+    for (const char* id : {"/shop@1.0", "/shop@1.1", "/shop@1.2"})
+        expectSuccess(idRequest("activate", id));
+
+    expectSuccess(idRequest("rollback", "/shop"));
+    EXPECT_EQ((QMap<QString, int>{{"1.0", INACTIVE}, {"1.1", ACTIVE}, {"1.2", INACTIVE}}), statuses("/shop"));
+    EXPECT_EQ(path("apps/shop/1.1"), currentTarget("/shop"));
+
+    expectSuccess(idRequest("rollback", "/shop"));
+    EXPECT_EQ((QMap<QString, int>{{"1.0", ACTIVE}, {"1.1", INACTIVE}, {"1.2", INACTIVE}}), statuses("/shop"));
+
+    const QJsonObject answer = call(idRequest("rollback", "/shop"));
+    EXPECT_EQ(0, answer["status"].toInt());
+    EXPECT_EQ("No earlier active version of /shop to roll back to", answer["errorString"].toString());
+
+    // A new activation starts from the version active now.
+    expectSuccess(idRequest("activate", "/shop@1.2"));
+    expectSuccess(idRequest("rollback", "/shop"));
+    EXPECT_EQ(path("apps/shop/1.0"), currentTarget("/shop"));
+}
+
+TEST_F(DeploymentTest, ARestartedDaemonKeepsTheRegistryAndItsHistory)
+{
+    stage("Shop", "1.0");
+    stage("Shop", "1.1");
+    expectSuccess(idRequest("activate", "/shop@1.0"));
+    expectSuccess(idRequest("activate", "/shop@1.1"));
+    const QByteArray before = _commands->answer(R"({"cmd":"getProducts"})");
+
+    start();
+    EXPECT_EQ(before, _commands->answer(R"({"cmd":"getProducts"})"));
+    expectSuccess(idRequest("rollback", "/shop"));
+    EXPECT_EQ(path("apps/shop/1.0"), currentTarget("/shop"));
+}
+
+TEST_F(DeploymentTest, RemoveTakesVersionsFilesRecordsAndEmptyParents)
+{
+    stage("Blog", "1.0", "/apps/blog");
+    stage("Blog", "1.1", "/apps/blog");
+    stage("Wiki", "1.0", "/apps/wiki");
+    expectSuccess(idRequest("activate", "/apps/blog@1.0"));
+
+    expectSuccess(idRequest("remove", "/apps/blog"));
+    EXPECT_FALSE(QFileInfo::exists(path("apps/apps/blog")));
+    EXPECT_TRUE(QFileInfo::exists(path("apps/apps/wiki/1.0")));
+    EXPECT_EQ("Unknown application /apps/blog", call(idRequest("getProductById", "/apps/blog"))["errorString"].toString());
+
+    expectSuccess(idRequest("remove", "/apps/wiki"));
+    EXPECT_EQ(QStringList(), QDir(path("apps")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+    EXPECT_EQ(QJsonObject(), QJsonDocument::fromJson(_commands->answer(R"({"cmd":"getProducts"})")).object());
+
+    // The base URL is free again, with a fresh history.
+    stage("Blog", "2.0", "/apps/blog");
+    expectSuccess(idRequest("activate", "/apps/blog"));
+    EXPECT_EQ("No earlier active version of /apps/blog to roll back to",
+              call(idRequest("rollback", "/apps/blog"))["errorString"].toString());
+}
+
+TEST_F(DeploymentTest, StagingAVersionAgainReplacesItsFilesUnlessItIsActive)
+{
+    TestPackage package("Shop", "1.0");
+    package.addFile("data/old.html", "old");
+    ASSERT_EQ(1, call(stageRequest(package.build(), R"({"baseUrl":"\/shop"})"))["status"].toInt());
+    stage("Shop", "1.0");
+    EXPECT_FALSE(QFileInfo::exists(path("apps/shop/1.0/old.html")));
+    EXPECT_TRUE(QFileInfo::exists(path("apps/shop/1.0/index.html")));
+    EXPECT_EQ(1, statuses("/shop").size());
+
+    expectSuccess(idRequest("activate", "/shop@1.0"));
+    TestPackage again("Shop", "1.0");
+    const QJsonObject answer = call(stageRequest(again.build(), R"({"baseUrl":"\/shop"})"));
+    EXPECT_EQ(YD_ERROR_INVALID_PARAMETER, answer["errorCode"].toInt());
+    EXPECT_EQ("Version 1.0 of /shop is active; activate another version before staging it again",
+              answer["errorString"].toString());
+}
+
+TEST_F(DeploymentTest, FailedRequestsAnswerWithTheirCodeAndTextAndChangeNothing)
+{
+    stage("Shop", "1.0");
+    stage("Blog", "1.0", "/apps/blog");
+    TestPackage shop11("Shop", "1.1");
+    const QString goodPackage = shop11.build();
+    TestPackage noData("Shop", "1.3");
+    noData.removeFile("data/index.html");
+    TestPackage noDescriptor("Shop", "1.4");
+    noDescriptor.removeFile("package_descriptor.xml");
+    TestPackage badVersion("Shop", "../../x");
+    TestPackage otherName("Other", "1.0");
+    QFile notZip(path("not-a-zip.zip"));
+    ASSERT_TRUE(notZip.open(QIODevice::WriteOnly) && notZip.write("PK no zip") > 0);
+    notZip.close();
+
+    const struct {
+        QByteArray payload;
+        int code;
+        QString text;
+    } cases[] = {
+        {"{\"cmd\":\"deploy\"}", YD_ERROR_INVALID_PARAMETER, "Unknown command deploy"},
+        {"{\"cmd\":\"getStatus\"", YD_ERROR_INVALID_PARAMETER, "The request is not valid JSON"},
+        {"[1,2]", YD_ERROR_INVALID_PARAMETER, "The request is not a JSON object"},
+        {"{\"productId\":\"/shop\"}", YD_ERROR_INVALID_PARAMETER,
+         "The request names no command: \"cmd\" must be a non-empty string"},
+        {"{\"cmd\":\"getProductById\"}", YD_ERROR_INVALID_PARAMETER, "Missing argument \"productId\""},
+        {idRequest("getProductById", "/nothing"), YD_ERROR_INVALID_PARAMETER, "Unknown application /nothing"},
+        {idRequest("getProductById", "/shop@1.0"), YD_ERROR_INVALID_PARAMETER,
+         "/shop@1.0 names a version; this command takes a product id such as /shop"},
+        {stageRequest(goodPackage, "{}"), YD_ERROR_INVALID_PARAMETER,
+         "Missing base URL: yarlParams must name it as \"baseUrl\""},
+        {stageRequest(goodPackage, R"({"baseUrl":"\/..\/..\/etc"})"), YD_ERROR_INVALID_PARAMETER,
+         "Base URL /../../etc is refused: it would lie outside the install directory"},
+        {stageRequest("package.zip", R"({"baseUrl":"\/shop"})"), YD_ERROR_INVALID_PARAMETER,
+         "Package path package.zip is refused: it must be absolute"},
+        {stageRequest(path("missing.zip"), R"({"baseUrl":"\/shop"})"), YD_ERROR_FILE_ERROR,
+         QString("Bad package %1: Can't read package file %1.").arg(path("missing.zip"))},
+        {stageRequest(path("not-a-zip.zip"), R"({"baseUrl":"\/shop"})"), YD_ERROR_FILE_ERROR,
+         QString("Bad package %1: it holds no readable package_descriptor.xml").arg(path("not-a-zip.zip"))},
+        {stageRequest(noDescriptor.build(), R"({"baseUrl":"\/shop"})"), YD_ERROR_FILE_ERROR, "no readable package_descriptor.xml"},
+        {stageRequest(noData.build(), R"({"baseUrl":"\/shop"})"), YD_ERROR_FILE_ERROR,
+         "Bad package: its data/ directory cannot be extracted"},
+        {stageRequest(badVersion.build(), R"({"baseUrl":"\/shop"})"), YD_ERROR_FILE_ERROR,
+         "Version ../../x is refused: a name may not start with a dot"},
+        {stageRequest(otherName.build(), R"({"baseUrl":"\/shop"})"), YD_ERROR_INVALID_PARAMETER,
+         "Base URL /shop belongs to the application Shop, not to Other"},
+        {stageRequest(goodPackage, R"({"baseUrl":"\/apps"})"), YD_ERROR_INVALID_PARAMETER,
+         "Base URL /apps overlaps the application at /apps/blog: their directories would nest"},
+        {stageRequest(goodPackage, R"({"baseUrl":"\/shop\/admin"})"), YD_ERROR_INVALID_PARAMETER,
+         "Base URL /shop/admin overlaps the application at /shop: their directories would nest"},
+        {stageRequest(goodPackage, R"({"baseUrl":true})"), YD_ERROR_INVALID_PARAMETER,
+         "The value of \"baseUrl\" in yarlParams must be a string or an integer"},
+        {idRequest("activate", "/shop@9.9"), YD_ERROR_INVALID_PARAMETER, "Unknown application /shop@9.9"},
+        {idRequest("activate", "/nothing"), YD_ERROR_INVALID_PARAMETER, "Unknown application /nothing"},
+        {R"({"cmd":"activate","productId":"\/shop@1.0","execRunOnceScripts":1})", YD_ERROR_INVALID_PARAMETER,
+         "This daemon runs no package scripts; activate without execRunOnceScripts"},
+        {idRequest("rollback", "/shop"), YD_ERROR_INVALID_PARAMETER,
+         "No version of /shop is active, so there is nothing to roll back"},
+        {idRequest("rollback", "/none"), YD_ERROR_INVALID_PARAMETER, "Unknown application /none"},
+        {idRequest("remove", "/../shop"), YD_ERROR_INVALID_PARAMETER,
+         "Base URL /../shop is refused: it would lie outside the install directory"},
+    };
+    const QByteArray before = _commands->answer(R"({"cmd":"getProducts"})");
+    for (const auto& c : cases) {
+        const QJsonObject answer = call(c.payload);
+        EXPECT_EQ(0, answer["status"].toInt()) << c.payload.constData();
+        EXPECT_EQ(c.code, answer["errorCode"].toInt()) << c.payload.constData();
+        EXPECT_TRUE(answer["errorString"].toString().contains(c.text))
+            << c.payload.constData() << " -> " << answer["errorString"].toString().toStdString();
+    }
+    EXPECT_EQ(before, _commands->answer(R"({"cmd":"getProducts"})"));
+    EXPECT_EQ(QStringList({"1.0"}), QDir(path("apps/shop")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+    EXPECT_EQ(QStringList({"apps", "shop"}), QDir(path("apps")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+    EXPECT_FALSE(QFileInfo::exists(path("etc")));
+}
+
+TEST_F(DeploymentTest, NothingIsInstalledThroughASymbolicLink)
+{
+    QDir().mkpath(path("outside"));
+    ASSERT_TRUE(QFile::link(path("outside"), path("apps/linked")));
+    TestPackage package("Shop", "1.0");
+    const QJsonObject answer = call(stageRequest(package.build(), R"({"baseUrl":"\/linked\/shop"})"));
+    EXPECT_EQ(YD_ERROR_FILE_ERROR, answer["errorCode"].toInt());
+    EXPECT_EQ(path("apps/linked") + " is a symbolic link; nothing is installed through it", answer["errorString"].toString());
+    EXPECT_TRUE(QDir(path("outside")).isEmpty());
+}
+
+TEST_F(DeploymentTest, LeftoversOfAnInterruptedRunAreCleared)
+{
+    stage("Shop", "1.0");
+    QDir().mkpath(path("apps/shop/.staging-abc123/1.1"));
+    QDir().mkpath(path("apps/.removing-xyz/application/1.0"));
+    _tree->removeLeftovers(_registry->baseUrls());
+    EXPECT_EQ(QStringList({"1.0"}), QDir(path("apps/shop")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+    EXPECT_EQ(QStringList({"shop"}), QDir(path("apps")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+}
