@@ -104,9 +104,14 @@ YDClientConnection::Outcome YDClientConnection::readRequest(QByteArray* payload)
     }
 }
 
+QByteArray YDClientConnection::frame(const QByteArray& payload)
+{
+    return QByteArray::number(payload.size()) + ":" + payload;
+}
+
 bool YDClientConnection::sendAnswer(const QByteArray& payload)
 {
-    const QByteArray frame = QByteArray::number(payload.size()) + ":" + payload;
+    const QByteArray frame = YDClientConnection::frame(payload);
     const Clock::time_point deadline = Clock::now() + _timeLimit;
     qsizetype sent = 0;
     while (sent < frame.size()) {

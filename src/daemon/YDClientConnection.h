@@ -31,6 +31,8 @@ public:
     Outcome readRequest(QByteArray* payload);
     QString problem() const { return _problem; }
     bool sendAnswer(const QByteArray& payload);
+    // The payload's decimal byte length, ":" and the payload.
+    static QByteArray frame(const QByteArray& payload);
     // Ends the connection: what the client still sends is read and dropped for a moment,
     // so that closing does not reset the connection before the client has read the answer.
     void finish();

@@ -56,10 +56,8 @@ void YDDaemonServer::installSignalHandlers()
 void YDDaemonServer::serve(YDListeningSocket& socket)
 {
     installSignalHandlers();
-    while (waitForClient(socket.descriptor())) {
-        waitForFreeSlot();
+    while (waitForClient(socket.descriptor()))
         acceptClient(socket.descriptor());
-    }
     yDebugNotice(YD_LOG) << "Stopping: no new connections are accepted" << endl;
     socket.close();
     waitUntilIdle();
@@ -93,9 +91,9 @@ void YDDaemonServer::acceptClient(int listeningFd)
         }
         return;
     }
-    {
-        const std::lock_guard<std::mutex> lock(_mutex);
-        ++_connections;
+    if (!takeSlot()) {
+        refuseBusy(fd);
+        return;
     }
     try {
         std::thread(&YDDaemonServer::serveClient, this, fd).detach();
@@ -139,10 +137,25 @@ void YDDaemonServer::serveClient(int fd)
     _connectionEnded.notify_all();
 }
 
-void YDDaemonServer::waitForFreeSlot()
+bool YDDaemonServer::takeSlot()
 {
-    std::unique_lock<std::mutex> lock(_mutex);
-    _connectionEnded.wait(lock, [this] { return _connections < MAX_CONNECTIONS; });
+    const std::lock_guard<std::mutex> lock(_mutex);
+    if (_connections >= MAX_CONNECTIONS)
+        return false;
+    ++_connections;
+    return true;
+}
+
+void YDDaemonServer::refuseBusy(int fd)
+{
+    yDebugWarning(YD_LOG) << "Refusing a client: already serving" << int(MAX_CONNECTIONS) << "clients" << endl;
+    const QByteArray payload = YDDaemonCommands::errorAnswer(
+        YD_ERROR_SERVER_ERR, QString("The daemon is busy with %1 clients; try again").arg(int(MAX_CONNECTIONS)));
+    const QByteArray frame = YDClientConnection::frame(payload);
+    // A fresh socket takes a short answer at once; the client's request stays unread.
+    [[maybe_unused]] const ssize_t sent = ::send(fd, frame.constData(), size_t(frame.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
+    ::shutdown(fd, SHUT_WR);
+    ::close(fd);
 }
 
 void YDDaemonServer::waitUntilIdle()

@@ -9,14 +9,15 @@ class YDDaemonCommands;
 class YDListeningSocket;
 
 // Accepts clients on the listening socket and serves each on a thread of its own, so that
-// a slow client holds up nobody else. At most MAX_CONNECTIONS are served at once; further
-// clients wait in the socket's backlog. SIGTERM and SIGINT stop it: it stops accepting,
+// a slow client holds up nobody else. At most MAX_CONNECTIONS are served at once; a client
+// beyond that gets a "busy" error answer at once rather than waiting behind clients that
+// may never finish their requests. SIGTERM and SIGINT stop it: it stops accepting,
 // lets the commands that are running finish, abandons requests still being read, and
 // returns once every connection has ended.
 class YDDaemonServer
 {
 public:
-    enum { MAX_CONNECTIONS = 64 };
+    enum { MAX_CONNECTIONS = 128 };
 
     YDDaemonServer(YDDaemonCommands& commands, std::chrono::milliseconds requestTimeLimit);
     ~YDDaemonServer();
@@ -33,7 +34,9 @@ private:
     bool waitForClient(int listeningFd);
     void acceptClient(int listeningFd);
     void serveClient(int fd);
-    void waitForFreeSlot();
+    // Counts the connection in, unless MAX_CONNECTIONS are being served.
+    bool takeSlot();
+    static void refuseBusy(int fd);
     void waitUntilIdle();
 
     YDDaemonCommands& _commands;

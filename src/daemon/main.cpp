@@ -90,9 +90,9 @@ void serve(const YDDaemonOptions& options)
 
 int fail(const QString& text)
 {
-    yDebugError(YD_LOG) << text << endl;
     if (!(YD_LOG == YDebug::STDERR))
-        fprintf(stderr, "%s: %s\n", PROGRAM, text.toLocal8Bit().constData());
+        yDebugError(YD_LOG) << text << endl;
+    fprintf(stderr, "%s: %s\n", PROGRAM, text.toLocal8Bit().constData());
     return 1;
 }
 
