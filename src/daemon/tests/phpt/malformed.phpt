@@ -45,6 +45,14 @@ fwrite($slow, '40:{"cmd":');
 echo 'while a client stalls: status ', $manager->getStatus(), ', products ', count($manager->getProducts()), "\n";
 fclose($slow);
 
+// Clients beyond the limit of connections served at once are told so, instead of waiting
+// behind clients that may never finish.
+$stalled = [];
+for ($i = 0; $i < 128; $i++) $stalled[] = stream_socket_client($daemon['binding']);
+echo 'beyond the limit: ', unframed(daemon_exchange($daemon, frame('{"cmd":"getStatus"}'))), "\n";
+foreach ($stalled as $socket) fclose($socket);
+for ($tries = 0; $tries < 100 && $manager->getStatus() !== 1; $tries++) usleep(50000);
+
 echo 'afterwards: status ', $manager->getStatus(), "\n";
 echo 'stopped with ', daemon_stop($daemon), "\n";
 ?>
@@ -64,5 +72,6 @@ truncated frame: ''
 early close: ''
 length only: ''
 while a client stalls: status 1, products 0
+beyond the limit: {"status":0,"errorCode":3,"errorString":"The daemon is busy with 128 clients; try again"}
 afterwards: status 1
 stopped with 0
