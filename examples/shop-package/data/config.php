@@ -1,0 +1,2 @@
+<?php
+return ['title' => 'Demo Shop', 'version' => '@VERSION@'];
