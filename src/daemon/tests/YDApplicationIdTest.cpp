@@ -1,24 +1,7 @@
+#include "Refusal.h"
 #include "YDApplicationId.h"
-#include "YDDaemonError.h"
 
 #include <gtest/gtest.h>
-
-namespace {
-
-// The error text of a refused name, or an empty text when it was accepted.
-template <typename Check>
-QString refusal(Check check)
-{
-    try {
-        check();
-    } catch (const YDDaemonError& e) {
-        EXPECT_EQ(YD_ERROR_INVALID_PARAMETER, e.code());
-        return e.text();
-    }
-    return QString();
-}
-
-} // namespace
 
 TEST(YDApplicationIdTest, BaseUrlsAreNormalised)
 {
@@ -72,7 +55,7 @@ TEST(YDApplicationIdTest, VersionsMustBeUsableAsOneDirectoryName)
     for (const char* version : {"1.2", "1.2.3-rc1+build.5", "2008_12"})
         EXPECT_EQ(QString(version), YDApplicationId::checkVersion(version));
     for (const char* version : {"", "current", "..", ".1", "1/2", "1 2", "../x"})
-        EXPECT_FALSE(refusal([&] { YDApplicationId::checkVersion(version); }).isEmpty()) << version;
+        EXPECT_NE("accepted", refusal([&] { YDApplicationId::checkVersion(version); })) << version;
 }
 
 TEST(YDApplicationIdTest, ApplicationIdsSplitAtTheFirstAt)

@@ -33,6 +33,13 @@ protected:
     }
 
     void send(const QByteArray& bytes) { ASSERT_EQ(bytes.size(), ::write(_client, bytes.constData(), bytes.size())); }
+    // Sends the bytes and reads a request; the payload is kept in _payload.
+    YDClientConnection::Outcome outcomeOf(const QByteArray& bytes)
+    {
+        send(bytes);
+        return _connection->readRequest(&_payload);
+    }
+    void stop() { ASSERT_EQ(1, ::write(_stop[1], "s", 1)); }
     void closeClient()
     {
         ::close(_client);
@@ -51,6 +58,7 @@ protected:
     int _client = -1;
     int _stop[2];
     std::unique_ptr<YDClientConnection> _connection;
+    QByteArray _payload;
 };
 
 } // namespace
@@ -71,9 +79,7 @@ TEST_F(ConnectionTest, ReadsOneFrameWhateverTheChunksAndIgnoresWhatFollows)
 
 TEST_F(ConnectionTest, AnswersAreFramedAndTheConnectionEndsAfterThem)
 {
-    send("2:{}");
-    QByteArray payload;
-    ASSERT_EQ(YDClientConnection::REQUEST, _connection->readRequest(&payload));
+    ASSERT_EQ(YDClientConnection::REQUEST, outcomeOf("2:{}"));
     EXPECT_TRUE(_connection->sendAnswer("{\"status\":1}"));
     _connection->finish();
     EXPECT_EQ("12:{\"status\":1}", readAnswer());
@@ -97,9 +103,7 @@ TEST_F(ConnectionTest, FramesThatAreNoFramesAreRefusedEarly)
     for (const auto& c : cases) {
         TearDown();
         SetUp();
-        send(c.bytes);
-        QByteArray payload;
-        EXPECT_EQ(YDClientConnection::BAD_FRAME, _connection->readRequest(&payload)) << c.bytes.constData();
+        EXPECT_EQ(YDClientConnection::BAD_FRAME, outcomeOf(c.bytes)) << c.bytes.constData();
         EXPECT_TRUE(_connection->problem().contains(c.problem)) << _connection->problem().toStdString();
     }
 }
@@ -114,24 +118,19 @@ TEST_F(ConnectionTest, AClientThatLeavesEarlyEndsTheRead)
 
 TEST_F(ConnectionTest, ARequestThatNeverCompletesTimesOut)
 {
-    send("10:{");
-    QByteArray payload;
-    EXPECT_EQ(YDClientConnection::TIMED_OUT, _connection->readRequest(&payload));
+    EXPECT_EQ(YDClientConnection::TIMED_OUT, outcomeOf("10:{"));
 }
 
 TEST_F(ConnectionTest, StoppingEndsAWaitingRead)
 {
-    ASSERT_EQ(1, ::write(_stop[1], "s", 1));
-    QByteArray payload;
-    EXPECT_EQ(YDClientConnection::STOPPED, _connection->readRequest(&payload));
+    stop();
+    EXPECT_EQ(YDClientConnection::STOPPED, _connection->readRequest(&_payload));
 }
 
 TEST_F(ConnectionTest, AnAnswerIsStillSentWhileStopping)
 {
-    send("2:{}");
-    QByteArray payload;
-    ASSERT_EQ(YDClientConnection::REQUEST, _connection->readRequest(&payload));
-    ASSERT_EQ(1, ::write(_stop[1], "s", 1));
+    ASSERT_EQ(YDClientConnection::REQUEST, outcomeOf("2:{}"));
+    stop();
     EXPECT_TRUE(_connection->sendAnswer("{}"));
     _connection->finish();
     EXPECT_EQ("2:{}", readAnswer());
@@ -139,9 +138,7 @@ TEST_F(ConnectionTest, AnAnswerIsStillSentWhileStopping)
 
 TEST_F(ConnectionTest, AnAnswerToAClientThatLeftFailsWithoutASignal)
 {
-    send("2:{}");
-    QByteArray payload;
-    ASSERT_EQ(YDClientConnection::REQUEST, _connection->readRequest(&payload));
+    ASSERT_EQ(YDClientConnection::REQUEST, outcomeOf("2:{}"));
     closeClient();
     EXPECT_FALSE(_connection->sendAnswer(QByteArray(1 << 20, 'x')));
 }

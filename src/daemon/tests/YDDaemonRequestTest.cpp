@@ -1,30 +1,8 @@
-#include "YDDaemonError.h"
+#include "Refusal.h"
 #include "YDDaemonRequest.h"
 #include "YDParameterParser.h"
 
 #include <gtest/gtest.h>
-
-namespace {
-
-// The error text of a request or parameter set that is refused.
-template <typename Read>
-QString refusal(Read read)
-{
-    try {
-        read();
-    } catch (const YDDaemonError& e) {
-        EXPECT_EQ(YD_ERROR_INVALID_PARAMETER, e.code());
-        return e.text();
-    }
-    return "accepted";
-}
-
-QStringList entries(const YDPackageParameters& parameters)
-{
-    return parameters.toString();
-}
-
-} // namespace
 
 TEST(YDDaemonRequestTest, TopLevelMembersBecomeArguments)
 {
@@ -85,11 +63,11 @@ TEST(YDDaemonRequestTest, ArgumentsOfTheWrongTypeAreRefusedByName)
 TEST(YDDaemonRequestTest, ParameterSetsReadStringsAndIntegers)
 {
     EXPECT_EQ(QStringList({"baseUrl=/shop", "count=3", "name=B\xc3\xbcro"}),
-              entries(YDParameterParser::read(R"({"name":"B\u00fcro","count":3,"baseUrl":"\/shop"})", "yarlParams")));
-    EXPECT_EQ(QStringList({"a=2"}), entries(YDParameterParser::read(R"({"a":"1","a":"2"})", "p")));
-    EXPECT_TRUE(entries(YDParameterParser::read("", "p")).isEmpty());
-    EXPECT_TRUE(entries(YDParameterParser::read(" {} ", "p")).isEmpty());
-    EXPECT_TRUE(entries(YDParameterParser::read("[]", "p")).isEmpty());
+              YDParameterParser::read(R"({"name":"B\u00fcro","count":3,"baseUrl":"\/shop"})", "yarlParams").toString());
+    EXPECT_EQ(QStringList({"a=2"}), YDParameterParser::read(R"({"a":"1","a":"2"})", "p").toString());
+    EXPECT_TRUE(YDParameterParser::read("", "p").toString().isEmpty());
+    EXPECT_TRUE(YDParameterParser::read(" {} ", "p").toString().isEmpty());
+    EXPECT_TRUE(YDParameterParser::read("[]", "p").toString().isEmpty());
 }
 
 TEST(YDDaemonRequestTest, ParameterSetsRefuseWhatTheyCannotKeepUnchanged)
