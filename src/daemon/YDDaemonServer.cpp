@@ -31,6 +31,9 @@ YDDaemonServer::YDDaemonServer(YDDaemonCommands& commands, std::chrono::millisec
 {
     if (_stopPipe[0] < 0 && ::pipe2(_stopPipe, O_CLOEXEC | O_NONBLOCK) != 0)
         throw YException(QString("Unable to create a pipe. %1").arg(QString::fromLocal8Bit(strerror(errno))));
+    // Before the socket exists, so that a signal never ends the process with its socket
+    // file left behind.
+    installSignalHandlers();
 }
 
 YDDaemonServer::~YDDaemonServer() = default;
@@ -55,7 +58,6 @@ void YDDaemonServer::installSignalHandlers()
 
 void YDDaemonServer::serve(YDListeningSocket& socket)
 {
-    installSignalHandlers();
     while (waitForClient(socket.descriptor()))
         acceptClient(socket.descriptor());
     yDebugNotice(YD_LOG) << "Stopping: no new connections are accepted" << endl;

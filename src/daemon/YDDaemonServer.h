@@ -19,6 +19,7 @@ class YDDaemonServer
 public:
     enum { MAX_CONNECTIONS = 128 };
 
+    // Installs the handlers of the stop signals.
     YDDaemonServer(YDDaemonCommands& commands, std::chrono::milliseconds requestTimeLimit);
     ~YDDaemonServer();
     YDDaemonServer(const YDDaemonServer&) = delete;
