@@ -43,9 +43,15 @@ protected:
 
     QString path(const QString& relative) const { return _dir.filePath(relative); }
 
+    // Package inspection leaves its temporary directories in TMPDIR, which the daemon
+    // points at the directory that the service empties.
     QJsonObject call(const QByteArray& payload)
     {
+        const bool tempDirSet = qEnvironmentVariableIsSet("TMPDIR");
+        const QByteArray savedTempDir = qgetenv("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(path("tmp")));
         const QByteArray answer = _commands->answer(payload);
+        tempDirSet ? qputenv("TMPDIR", savedTempDir) : qunsetenv("TMPDIR");
         const QJsonDocument document = QJsonDocument::fromJson(answer);
         EXPECT_TRUE(document.isObject()) << answer.constData();
         return document.object();
