@@ -14,7 +14,7 @@ daemon="$build/src/daemon/yarl-deployment-daemon"
 
 work="$build/main-job"
 rm -rf "$work"
-mkdir -p "$work/packages"
+mkdir -p "$work/packages" "$work/tmp"
 
 # One configuration for the daemon and PHP: both find the socket "yarl_deployment.sock" in
 # yarl.temp_dir; the module's own log goes to yarl.log_dir.
@@ -54,8 +54,9 @@ done
 grep -q '^listening ' "$work/daemon.out" || { echo "The daemon did not start" >&2; exit 1; }
 echo "== Daemon $daemon_pid $(cat "$work/daemon.out")"
 
-# PHP reads the same configuration file and nothing else.
-PHP_INI_SCAN_DIR= php -c "$work/yarl.ini" -d extension="$module" "$root/examples/deploy-shop.php" \
+# PHP reads the same configuration file and nothing else; package inspection leaves its
+# temporary directories in the working directory rather than in /tmp.
+TMPDIR="$work/tmp" PHP_INI_SCAN_DIR= php -c "$work/yarl.ini" -d extension="$module" "$root/examples/deploy-shop.php" \
   "$work/packages/shop-1.0.zip" "$work/packages/shop-1.1.zip"
 
 echo
