@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, testing and running the project need.
-# Safe to run again: it only asks apt when something is missing.
+# Safe to run again: it only asks apt when something is missing. Extra package names
+# given as arguments are installed too.
 set -euo pipefail
 
 packages=(
@@ -9,6 +10,7 @@ packages=(
   php8.2-dev php8.2-cli php8.2-cgi libfcgi-bin php-parser
   unzip zip python3
   libgtest-dev libgmock-dev
+  "$@"
 )
 
 missing=()
