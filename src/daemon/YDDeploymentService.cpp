@@ -25,11 +25,6 @@ namespace {
     throw YDDaemonError(YD_ERROR_FILE_ERROR, QString("Bad package %1: %2").arg(packagePath, reason));
 }
 
-QString applicationIdOf(const YDApplicationVersion& version)
-{
-    return YDApplicationId::format(version.getBaseUrl(), version.getVersion());
-}
-
 template <typename Predicate>
 std::optional<YDApplicationVersion> findVersion(const YDApplication& application, Predicate matches)
 {
@@ -168,10 +163,12 @@ QString YDDeploymentService::stage(const QString& packagePath, YDPackageParamete
 
     YDApplication application = _registry.application(baseUrl);
     const bool isNew = application.getPersistencyId() == -1;
-    if (isNew)
+    if (isNew) {
         checkBaseUrlIsFree(baseUrl);
-    else if (application.getName() != name)
+        _tree.checkUnused(baseUrl);
+    } else if (application.getName() != name) {
         refuse(QString("Base URL %1 belongs to the application %2, not to %3").arg(baseUrl, application.getName(), name));
+    }
     const std::optional<YDApplicationVersion> earlier = versionNamed(application, version);
     if (earlier && earlier->getStatus() == STATUS_ACTIVE)
         refuse(QString("Version %1 of %2 is active; activate another version before staging it again")
@@ -206,7 +203,7 @@ QString YDDeploymentService::stage(const QString& packagePath, YDPackageParamete
     return versionNamed(_registry.application(baseUrl), version)->toJson();
 }
 
-QString YDDeploymentService::activate(const QString& id)
+void YDDeploymentService::activate(const QString& id)
 {
     const YDApplicationId applicationId = YDApplicationId::parse(id);
     YDApplication application = requireApplication(applicationId.baseUrl());
@@ -223,11 +220,10 @@ QString YDDeploymentService::activate(const QString& id)
         _registry.recordActivation(*target);
         switchTo(application, *target, transaction);
     }
-    yDebugNotice(YD_LOG) << "Activated" << applicationIdOf(*target) << endl;
-    return applicationIdOf(*target);
+    yDebugNotice(YD_LOG) << "Activated" << YDApplicationId::format(target->getBaseUrl(), target->getVersion()) << endl;
 }
 
-QString YDDeploymentService::rollback(const QString& productId)
+void YDDeploymentService::rollback(const QString& productId)
 {
     YDApplication application = requireApplication(productId);
     const std::optional<YDApplicationVersion> active = activeVersion(application);
@@ -242,7 +238,7 @@ QString YDDeploymentService::rollback(const QString& productId)
         _registry.forgetActivationsAfter(application.getPersistencyId(), activation.id);
         switchTo(application, *target, transaction);
         yDebugNotice(YD_LOG) << "Rolled" << application.getBaseUrl() << "back to" << target->getVersion() << endl;
-        return applicationIdOf(*target);
+        return;
     }
     refuse(QString("No earlier active version of %1 to roll back to").arg(application.getBaseUrl()));
 }

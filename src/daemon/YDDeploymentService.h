@@ -33,11 +33,11 @@ public:
     QString stage(const QString& packagePath, YDPackageParameters yarlParams,
                   const YDPackageParameters& userParams);
     // An application id activates that version, a product id its newest staged version;
-    // the active one so far becomes inactive. Returns the application id now active.
-    QString activate(const QString& id);
-    // Re-activates the version that was active before the current one; returns its
-    // application id. Repeated rollbacks walk further back through the activations.
-    QString rollback(const QString& productId);
+    // the active one so far becomes inactive.
+    void activate(const QString& id);
+    // Re-activates the version that was active before the current one. Repeated rollbacks
+    // walk further back through the activations.
+    void rollback(const QString& productId);
     void remove(const QString& productId);
 
 private:

@@ -75,6 +75,13 @@ QString YDInstallTree::versionDir(const QString& baseUrl, const QString& version
     return checkedPath(baseUrl + "/" + version);
 }
 
+void YDInstallTree::checkUnused(const QString& baseUrl) const
+{
+    const QString appDir = applicationDir(baseUrl);
+    if (QFileInfo::exists(appDir) && !QDir(appDir).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
+        fail(QString("%1 holds files of no registered application; remove them before staging at %2").arg(appDir, baseUrl));
+}
+
 QString YDInstallTree::stagingDir(const QString& appDir) const
 {
     if (!QDir().mkpath(appDir))

@@ -26,6 +26,9 @@ public:
     QString applicationDir(const QString& baseUrl) const;
     QString versionDir(const QString& baseUrl, const QString& version) const;
 
+    // A new application must not take over files that nobody registered.
+    void checkUnused(const QString& baseUrl) const;
+
     // Extracts the package's data/ directory into a fresh staging directory inside the
     // application's directory and returns the staging directory; the files are in its
     // sub-directory named after the version.

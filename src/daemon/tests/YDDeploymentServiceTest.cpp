@@ -343,6 +343,25 @@ TEST_F(DeploymentTest, NothingIsInstalledThroughASymbolicLink)
     EXPECT_TRUE(QDir(path("outside")).isEmpty());
 }
 
+TEST_F(DeploymentTest, ANewApplicationDoesNotTakeOverFilesNobodyRegistered)
+{
+    QDir().mkpath(path("apps/shop/1.0"));
+    QFile file(path("apps/shop/1.0/keep.html"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    TestPackage package("Shop", "1.0");
+    const QJsonObject answer = call(stageRequest(package.build(), R"({"baseUrl":"\/shop"})"));
+    EXPECT_EQ(YD_ERROR_FILE_ERROR, answer["errorCode"].toInt());
+    EXPECT_EQ(path("apps/shop") + " holds files of no registered application; remove them before staging at /shop",
+              answer["errorString"].toString());
+    EXPECT_TRUE(QFileInfo::exists(path("apps/shop/1.0/keep.html")));
+
+    // An empty directory is no one's.
+    QDir(path("apps/shop")).removeRecursively();
+    QDir().mkpath(path("apps/shop"));
+    stage("Shop", "1.0");
+}
+
 TEST_F(DeploymentTest, LeftoversOfAnInterruptedRunAreCleared)
 {
     stage("Shop", "1.0");
