@@ -1,0 +1,61 @@
+// The floor for one daemon exchange: connect, send one framed request, read the framed
+// answer, close, with nothing else around it.
+//
+//   bench-floor-client SOCKET_PATH REQUEST_PAYLOAD CALLS
+//
+// After CALLS/10 warm-up exchanges, times CALLS exchanges and prints the mean nanoseconds
+// per exchange.
+#include "FrameIo.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+bool exchange(const std::string& path, const std::string& framedRequest, std::string* answer)
+{
+    const int fd = FrameIo::connectUnix(path);
+    if (fd < 0)
+        return false;
+    const bool done = FrameIo::writeAll(fd, framedRequest) && FrameIo::readFrame(fd, answer);
+    ::close(fd);
+    return done && !answer->empty();
+}
+
+bool run(const std::string& path, const std::string& framedRequest, long calls)
+{
+    std::string answer;
+    for (long i = 0; i < calls; ++i) {
+        if (!exchange(path, framedRequest, &answer))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: %s SOCKET_PATH REQUEST_PAYLOAD CALLS\n", argv[0]);
+        return 2;
+    }
+    const std::string path = argv[1];
+    const std::string framedRequest = FrameIo::frame(argv[2]);
+    const long calls = std::atol(argv[3]);
+    if (calls <= 0 || !run(path, framedRequest, calls / 10 + 1)) {
+        std::fprintf(stderr, "exchange with %s failed\n", path.c_str());
+        return 1;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    if (!run(path, framedRequest, calls)) {
+        std::fprintf(stderr, "exchange with %s failed\n", path.c_str());
+        return 1;
+    }
+    const std::chrono::duration<double, std::nano> elapsed = std::chrono::steady_clock::now() - start;
+    std::printf("%.0f\n", elapsed.count() / double(calls));
+    return 0;
+}
