@@ -187,26 +187,22 @@ void YDebug::appendItem(const char* data, qsizetype size)
         _content.append(' ');
 }
 
-YDebug& YDebug::operator<<(const char* text)
+YDebug& YDebug::appendText(const char* text)
 {
-    if (_active)
-        appendItem(text, text ? qsizetype(strlen(text)) : 0);
+    appendItem(text, text ? qsizetype(strlen(text)) : 0);
     return *this;
 }
 
-YDebug& YDebug::operator<<(const QString& text)
+YDebug& YDebug::appendText(const QString& text)
 {
-    if (_active) {
-        QByteArray latin1 = text.toLatin1();
-        appendItem(latin1.constData(), latin1.size());
-    }
+    QByteArray latin1 = text.toLatin1();
+    appendItem(latin1.constData(), latin1.size());
     return *this;
 }
 
-YDebug& YDebug::operator<<(const QByteArray& bytes)
+YDebug& YDebug::appendText(const QByteArray& bytes)
 {
-    if (_active)
-        appendItem(bytes.constData(), bytes.size());
+    appendItem(bytes.constData(), bytes.size());
     return *this;
 }
 
@@ -222,18 +218,10 @@ template YDebug& YDebug::appendInteger<int>(int);
 template YDebug& YDebug::appendInteger<unsigned int>(unsigned int);
 template YDebug& YDebug::appendInteger<qint64>(qint64);
 
-void YDebug::flush()
+void YDebug::writeLine()
 {
-    if (!_active)
-        return;
     fprintf(_sink->getFStream(), "%s\n", _content.constData());
     fflush(_sink->getFStream());
     _content.clear();
     _sink->reportFlushed();
-}
-
-YDebug& endl(YDebug& debug)
-{
-    debug.flush();
-    return debug;
 }

@@ -68,9 +68,10 @@ public:
     static YDebug yDebug2(StreamId id) { return YDebug(id, YDBG2); }
     static YDebug yDebug3(StreamId id) { return YDebug(id, YDBG3); }
 
-    YDebug& operator<<(const char* text);
-    YDebug& operator<<(const QString& text);
-    YDebug& operator<<(const QByteArray& bytes);
+    // The checks stay inline: a statement above the verbosity costs no call.
+    YDebug& operator<<(const char* text) { return _active ? appendText(text) : *this; }
+    YDebug& operator<<(const QString& text) { return _active ? appendText(text) : *this; }
+    YDebug& operator<<(const QByteArray& bytes) { return _active ? appendText(bytes) : *this; }
     YDebug& operator<<(int value) { return active() ? appendInteger(value) : *this; }
     YDebug& operator<<(unsigned int value) { return active() ? appendInteger(value) : *this; }
     YDebug& operator<<(long value) { return active() ? appendInteger(qint64(value)) : *this; }
@@ -78,7 +79,11 @@ public:
     YDebug& operator<<(YDebugFunction manipulator) { return manipulator(*this); }
 
     // Writes the line built so far as one line of the sink.
-    void flush();
+    void flush()
+    {
+        if (_active)
+            writeLine();
+    }
     YDebug& space() { _space = true; return *this; }
     YDebug& nospace() { _space = false; return *this; }
     YDebug& setHexMode(bool hex) { _hex = hex; return *this; }
@@ -93,6 +98,10 @@ private:
     static YDebugSink* createSink(const char* filename, debug_level_t debugLevel, const QByteArray& streamName);
     static const char* levelName(debug_level_t level);
 
+    YDebug& appendText(const char* text);
+    YDebug& appendText(const QString& text);
+    YDebug& appendText(const QByteArray& bytes);
+    void writeLine();
     void printNewLineHeader();
     void appendItem(const char* data, qsizetype size);
     template <typename Integer> YDebug& appendInteger(Integer value);
@@ -117,7 +126,11 @@ private:
 };
 
 // Ends a statement: writes its line.
-YDebug& endl(YDebug& debug);
+inline YDebug& endl(YDebug& debug)
+{
+    debug.flush();
+    return debug;
+}
 
 inline YDebug yDebugSystem(YDebug::StreamId id) { return YDebug::yDebugSystem(id); }
 inline YDebug yDebugError(YDebug::StreamId id) { return YDebug::yDebugError(id); }

@@ -43,6 +43,11 @@ void YDebug::YDebugSink::reportFlushed()
 {
     if (!_rotatable || _maxSize == 0 || !_rotationSem)
         return;
+    // Nearly every line finds the file below the limit: only then is the semaphore
+    // worth its two system calls. The size is checked again under it, since another
+    // process may have rotated in between.
+    if (getLogSize() <= _maxSize)
+        return;
     try {
         if (!_rotationSem->tryAcquire(1))
             return;
