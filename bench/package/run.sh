@@ -18,7 +18,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=${BENCH_BUILD_DIR:?set BENCH_BUILD_DIR to a build directory with yarl_deployment built}
 module=$build/src/ext/phpext/yarl_deployment.so
-rounds=15
+rounds=21
 [ "${BENCH_QUICK:-0}" = 1 ] && rounds=3
 GOAL=0.25
 
