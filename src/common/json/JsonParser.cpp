@@ -2,7 +2,11 @@
 
 #include "JsonException.h"
 
+#include <QtAlgorithms>
+#include <QtEndian>
+
 #include <cstdlib>
+#include <cstring>
 #include <locale.h>
 #include <string>
 
@@ -10,9 +14,10 @@ namespace {
 
 const long long MAX_INT32 = 2147483647LL;
 
+// Most characters tested are not blank: one comparison settles them.
 bool isWhiteSpace(char c)
 {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
+    return (unsigned char)c <= ' ' && (c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r');
 }
 
 bool isDigit(char c)
@@ -29,6 +34,37 @@ int hexValue(char c)
     if (c >= 'A' && c <= 'F')
         return c - 'A' + 10;
     return -1;
+}
+
+// The characters that end a run of string text taken as it is: the quote, the
+// backslash and the control characters, which must not appear unescaped.
+bool endsPlainText(unsigned char c)
+{
+    return c == '"' || c == '\\' || c < 0x20;
+}
+
+// The first character at or after p that ends plain string text, or end. Strings are
+// most of a document's bytes, so they are scanned eight at a time: a byte is marked
+// when it is a quote or a backslash (zero after the XOR) or is below 0x20. A borrow can
+// mark bytes after the first marked one, never before it, so the lowest mark is exact.
+char* skipPlainText(char* p, const char* end)
+{
+    const quint64 ones = 0x0101010101010101ULL;
+    const quint64 highBits = 0x8080808080808080ULL;
+    while (end - p >= 8) {
+        const quint64 word = qFromLittleEndian<quint64>(p);
+        const quint64 quotes = word ^ (ones * '"');
+        const quint64 backslashes = word ^ (ones * '\\');
+        const quint64 marks = (((quotes - ones) & ~quotes) | ((backslashes - ones) & ~backslashes)
+                               | ((word - ones * 0x20) & ~word))
+                              & highBits;
+        if (marks)
+            return p + qCountTrailingZeroBits(marks) / 8;
+        p += 8;
+    }
+    while (p < end && !endsPlainText(*p))
+        ++p;
+    return p;
 }
 
 // The number's text is copied because the input buffer is not NUL-terminated, and
@@ -168,41 +204,38 @@ char* JsonParser::parseNumber(char* p)
         ++p;
 
     // At most ten digits are accumulated: more can only overflow.
+    char* const digits = p;
     long long value = 0;
-    int digits = 0;
     if (p < _end && *p == '0') {
         ++p;
     } else {
-        for (; p < _end && isDigit(*p); ++p, ++digits) {
-            if (digits < 10)
+        for (; p < _end && isDigit(*p); ++p) {
+            if (p - digits < 10)
                 value = value * 10 + (*p - '0');
         }
     }
-    const bool overflow = digits > 10 || value > (negative ? MAX_INT32 + 1 : MAX_INT32);
+    if (p < _end && (*p == '.' || *p == 'e' || *p == 'E'))
+        return parseDoubleTail(start, p);
 
-    bool isDouble = false;
-    if (p < _end && *p == '.') {
-        isDouble = true;
+    if (p - digits > 10 || value > (negative ? MAX_INT32 + 1 : MAX_INT32))
+        fail();
+    if (!_useAsJson)
+        onLong(long(negative ? -value : value));
+    return p;
+}
+
+char* JsonParser::parseDoubleTail(char* start, char* p)
+{
+    if (*p == '.')
         p = parseDigits(p + 1);
-    }
     if (p < _end && (*p == 'e' || *p == 'E')) {
-        isDouble = true;
         ++p;
         if (p < _end && (*p == '+' || *p == '-'))
             ++p;
         p = parseDigits(p);
     }
-
-    if (isDouble) {
-        const double d = toDouble(start, p);
-        if (!_useAsJson)
-            onDouble(d);
-    } else {
-        if (overflow)
-            fail();
-        if (!_useAsJson)
-            onLong(long(negative ? -value : value));
-    }
+    if (!_useAsJson)
+        onDouble(toDouble(start, p));
     return p;
 }
 
@@ -218,49 +251,53 @@ char* JsonParser::parseDigits(char* p)
 char* JsonParser::parseString(char* p, int isKey)
 {
     char* const start = p;
+    p = skipPlainText(p, _end);
+    if (p == _end || *p != '"')
+        return parseEscapedString(start, p, isKey);
+    *p = '\0';
+    reportString(start, int(p - start), isKey);
+    return p + 1;
+}
+
+char* JsonParser::parseEscapedString(char* start, char* p, int isKey)
+{
+    // Up to the first escape the text stayed where it was; from here on, each run of
+    // plain text moves down to where the unescaped text ends.
     char* out = p;
-    for (;;) {
-        if (p >= _end)
-            fail();
-        const unsigned char c = *p;
-        if (c == '"') {
-            *out = '\0';
-            const int length = int(out - start);
-            if (isKey)
-                onKey(start, length);
-            else
-                onString(start, length);
-            return p + 1;
-        }
-        if (c == '\\') {
-            unsigned unit = 0;
-            p = parseEscape(p + 1, unit);
-            writeUtf8(unit, start, out);
-        } else if (c < 0x20) {
-            fail();
-        } else {
-            *out++ = *p++;
-        }
+    while (p < _end && *p == '\\') {
+        unsigned unit = 0;
+        p = parseEscape(p + 1, unit);
+        writeUtf8(unit, start, out);
+        char* const plainEnd = skipPlainText(p, _end);
+        std::memmove(out, p, size_t(plainEnd - p));
+        out += plainEnd - p;
+        p = plainEnd;
     }
+    if (p == _end || *p != '"')
+        fail();
+    *out = '\0';
+    reportString(start, int(out - start), isKey);
+    return p + 1;
+}
+
+void JsonParser::reportString(char* text, int length, int isKey)
+{
+    if (isKey)
+        onKey(text, length);
+    else
+        onString(text, length);
 }
 
 char* JsonParser::parseStringAsJson(char* p)
 {
-    for (;;) {
-        if (p >= _end)
-            fail();
-        const unsigned char c = *p;
-        if (c == '"')
-            return p + 1;
-        if (c == '\\') {
-            unsigned unit = 0;
-            p = parseEscape(p + 1, unit);
-        } else if (c < 0x20) {
-            fail();
-        } else {
-            ++p;
-        }
+    p = skipPlainText(p, _end);
+    while (p < _end && *p == '\\') {
+        unsigned unit = 0;
+        p = skipPlainText(parseEscape(p + 1, unit), _end);
     }
+    if (p == _end || *p != '"')
+        fail();
+    return p + 1;
 }
 
 char* JsonParser::parseEscape(char* p, unsigned& unit)

@@ -48,7 +48,13 @@ private:
     char* skipWiteSpaces(char* p);
     char* parseValue(char* p);
     char* parseNumber(char* p);
+    // The fraction and exponent of a number that has them; start is its first character.
+    char* parseDoubleTail(char* start, char* p);
     char* parseString(char* p, int isKey);
+    // The rest of a string whose plain text ends at p with something else than its
+    // closing quote: an escape or an error.
+    char* parseEscapedString(char* start, char* p, int isKey);
+    void reportString(char* text, int length, int isKey);
     char* parseStringAsJson(char* p);
     char* parseArray(char* p);
     char* parseObject(char* p);
