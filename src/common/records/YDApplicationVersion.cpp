@@ -22,7 +22,7 @@ bool prepareFailed(const YDDatabase& db, const char* tag)
 // Parameter columns hold the serialised form of their sets.
 YDPackageParameters paramsFrom(const YDDatabasePreparedStatementPtr& s, int col)
 {
-    return YDPackageParameters::fromSerialized(s->getString(col));
+    return YDPackageParameters::fromSerialized(s->getLatin1(col));
 }
 
 // A row of "select * from APPLICATION_VERSION", or, when joined, of the query that

@@ -1,6 +1,50 @@
 #include "YDPackageParameters.h"
 
-static const QString SEPARATOR = QStringLiteral(";#*");
+#include <string_view>
+
+namespace {
+
+constexpr QLatin1StringView SEPARATOR_TEXT(";#*");
+const QString SEPARATOR(SEPARATOR_TEXT);
+
+qsizetype indexOfSeparator(QStringView text, qsizetype from)
+{
+    return text.indexOf(SEPARATOR_TEXT, from);
+}
+
+// std::string_view's search is several times cheaper than Qt's on short Latin-1 texts.
+qsizetype indexOfSeparator(QLatin1StringView text, qsizetype from)
+{
+    const std::string_view bytes(text.data(), size_t(text.size()));
+    const size_t found = bytes.find(SEPARATOR_TEXT.data(), size_t(from), size_t(SEPARATOR_TEXT.size()));
+    return found == std::string_view::npos ? -1 : qsizetype(found);
+}
+
+// Parses in one pass over any string view type: pieces between separators pair up as
+// name, value; the piece after the trailing separator (or any other piece left without
+// a partner) is dropped.
+template <typename View>
+YDPackageParameters parsePairs(View text)
+{
+    YDPackageParameters params;
+    qsizetype nameStart = 0;
+    for (;;) {
+        const qsizetype nameEnd = indexOfSeparator(text, nameStart);
+        if (nameEnd < 0)
+            break;
+        const qsizetype valueStart = nameEnd + SEPARATOR_TEXT.size();
+        const qsizetype valueEnd = indexOfSeparator(text, valueStart);
+        const View name = text.sliced(nameStart, nameEnd - nameStart);
+        const View value = valueEnd < 0 ? text.sliced(valueStart) : text.sliced(valueStart, valueEnd - valueStart);
+        params.addParam(name.toString(), value.toString());
+        if (valueEnd < 0)
+            break;
+        nameStart = valueEnd + SEPARATOR_TEXT.size();
+    }
+    return params;
+}
+
+} // namespace
 
 void YDPackageParameters::addParam(const QString& key, const QString& value)
 {
@@ -22,13 +66,12 @@ QString YDPackageParameters::serialize() const
 
 YDPackageParameters YDPackageParameters::fromSerialized(const QString& str)
 {
-    // Pieces pair up as name, value; the piece after the trailing separator (or any
-    // other piece left without a partner) is dropped.
-    const QStringList pieces = str.split(SEPARATOR, Qt::KeepEmptyParts);
-    YDPackageParameters params;
-    for (qsizetype i = 0; i + 1 < pieces.size(); i += 2)
-        params.addParam(pieces[i], pieces[i + 1]);
-    return params;
+    return parsePairs(QStringView(str));
+}
+
+YDPackageParameters YDPackageParameters::fromSerialized(QLatin1StringView text)
+{
+    return parsePairs(text);
 }
 
 QStringList YDPackageParameters::toString() const

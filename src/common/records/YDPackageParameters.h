@@ -22,6 +22,8 @@ public:
     // value holding the separator does not survive a round trip.
     QString serialize() const;
     static YDPackageParameters fromSerialized(const QString& str);
+    // The same for serialised text held as Latin-1 bytes.
+    static YDPackageParameters fromSerialized(QLatin1StringView text);
 
     // One "name=value" line per entry.
     QStringList toString() const;

@@ -3,10 +3,10 @@
 #include <sqlite3.h>
 
 YDDatabasePreparedStatement::YDDatabasePreparedStatement(const char* sql, sqlite3* db)
-    : _statement(nullptr), _db(db), _sql(sql)
+    : _statement(nullptr), _db(db)
 {
     // sqlite3_prepare leaves the handle null when preparing fails.
-    sqlite3_prepare(_db, _sql.constData(), -1, &_statement, nullptr);
+    sqlite3_prepare(_db, sql, -1, &_statement, nullptr);
 }
 
 YDDatabasePreparedStatement::~YDDatabasePreparedStatement()
@@ -60,12 +60,17 @@ qint64 YDDatabasePreparedStatement::getInt64(int col) const
 
 QString YDDatabasePreparedStatement::getString(int col) const
 {
+    return QString(getLatin1(col));
+}
+
+QLatin1StringView YDDatabasePreparedStatement::getLatin1(int col) const
+{
     if (!_statement)
-        return QString();
+        return QLatin1StringView();
     const char* text = reinterpret_cast<const char*>(sqlite3_column_text(_statement, col));
     if (!text)
-        return QString();
-    return QString::fromLatin1(text, sqlite3_column_bytes(_statement, col));
+        return QLatin1StringView();
+    return QLatin1StringView(text, sqlite3_column_bytes(_statement, col));
 }
 
 void YDDatabasePreparedStatement::reset()

@@ -3,7 +3,6 @@
 
 #include "YDPointer.h"
 
-#include <QByteArray>
 #include <QString>
 
 struct sqlite3;
@@ -34,6 +33,8 @@ public:
     int getInt(int col) const;
     qint64 getInt64(int col) const;
     QString getString(int col) const;
+    // The column's stored bytes without a copy; valid until the next step or reset.
+    QLatin1StringView getLatin1(int col) const;
 
     // Rewinds the statement and clears all bindings.
     void reset();
@@ -41,7 +42,6 @@ public:
 private:
     sqlite3_stmt* _statement;
     sqlite3* _db;
-    QByteArray _sql;
 };
 
 typedef YDPointer<YDDatabasePreparedStatement> YDDatabasePreparedStatementPtr;

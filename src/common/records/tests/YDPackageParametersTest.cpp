@@ -55,8 +55,22 @@ TEST(YDPackageParameters, ParsesPairsAndDropsAPieceWithoutPartner)
         {"k;#*first;#*k;#*second;#*", {"k|second"}},
         {";#*;#*", {"|"}},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_EQ(c.entries, entriesOf(YDPackageParameters::fromSerialized(c.text))) << c.text.toStdString();
+        const QByteArray latin1 = c.text.toLatin1();
+        EXPECT_EQ(c.entries, entriesOf(YDPackageParameters::fromSerialized(QLatin1StringView(latin1))))
+            << c.text.toStdString();
+    }
+}
+
+TEST(YDPackageParameters, ParsesLatin1TextLikeItsDecodedForm)
+{
+    const QByteArray latin1("caf\xe9;#*cr\xe8me;#*;#*;#*");
+    const YDPackageParameters parsed = YDPackageParameters::fromSerialized(QLatin1StringView(latin1));
+    EXPECT_EQ(entriesOf(YDPackageParameters::fromSerialized(QString::fromLatin1(latin1))), entriesOf(parsed));
+    EXPECT_EQ(QStringList({"|", QString::fromUtf8("caf\xc3\xa9|cr\xc3\xa8me")}), entriesOf(parsed));
+    // An empty value is an empty, not a null, text, as the decoded form gives.
+    EXPECT_FALSE(parsed.getValue("").isNull());
 }
 
 TEST(YDPackageParameters, RoundTripKeepsEntriesUnlessTheSeparatorOccursInThem)
