@@ -31,8 +31,10 @@ const quint16 METHOD_STORED = 0;
 const quint16 METHOD_DEFLATED = 8;
 const int HOST_UNIX = 3;
 
-// Large enough for one central directory entry with the longest name and extra field.
-const qsizetype DIRECTORY_WINDOW_SIZE = 256 * 1024;
+// Below malloc's mmap threshold (128 KB), so the window is taken from the heap and reused
+// instead of being mapped afresh, and page-faulted in again, for every walk. An entry
+// larger than the window (name and extra field reach 128 KB) widens it for that entry.
+const qsizetype DIRECTORY_WINDOW_SIZE = 64 * 1024;
 const qsizetype DATA_CHUNK_SIZE = 64 * 1024;
 
 quint16 le16(const uchar* p) { return quint16(p[0] | (p[1] << 8)); }
