@@ -184,6 +184,26 @@ TEST(JsonParser, BadEscapesAndRawControlCharactersFail)
     expectFailure(std::string("[\"a\0b\"]", 7));
 }
 
+// String text is scanned several bytes at a time: the first quote, escape or control
+// character must be found wherever it stands, and no byte next to it, nor one with the
+// high bit set, taken for one.
+TEST(JsonParser, StringEndsAndEscapesAreFoundAtEveryPosition)
+{
+    const std::string filler = "#!] \x7f\x80\xff]a[\xdc\xa2#!~\xe0\x9f!";
+    for (size_t position = 0; position <= filler.size(); ++position) {
+        const std::string before = filler.substr(0, position);
+        const std::string after = filler.substr(position);
+        EXPECT_EQ(Events({"[", "string:" + before, "string:" + after, "]"}),
+                  parsed("[\"" + before + "\",\"" + after + "\"]"))
+            << position;
+        EXPECT_EQ(Events({"[", "string:" + before + "\n" + after + "\"", "]"}),
+                  parsed("[\"" + before + "\\n" + after + "\\\"\"]"))
+            << position;
+        expectFailure("[\"" + before + "\x1f" + after + "\"]");
+        expectFailure("[\"" + before + "\\x" + after + "\"]");
+    }
+}
+
 TEST(JsonParser, KeysAreUnescapedLikeStrings)
 {
     EXPECT_EQ(Events({"{", "key:a\"b\xc3\xa9", "long:1", "}"}), parsed(R"({"a\"b\u00e9":1})"));
