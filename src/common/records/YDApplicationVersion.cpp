@@ -19,16 +19,33 @@ bool prepareFailed(const YDDatabase& db, const char* tag)
     return true;
 }
 
-// Parameter columns hold the serialised form of their sets.
-YDPackageParameters paramsFrom(const YDDatabasePreparedStatementPtr& s, int col)
+// Texts that repeat from row to row (the application's name and base URL on every
+// joined row, parameter sets that stay the same from one version to the next) are taken
+// over from the previous row's record rather than decoded again; implicit sharing keeps
+// the records independent.
+QString textFrom(const YDDatabasePreparedStatementPtr& s, int col, const QString& previous)
 {
-    return YDPackageParameters::fromSerialized(s->getLatin1(col));
+    const QLatin1StringView text = s->getLatin1(col);
+    if (text == previous && text.isNull() == previous.isNull())
+        return previous;
+    return QString(text);
+}
+
+// Parameter columns hold the serialised form of their sets. previous was itself decoded
+// from a column, so no piece of it holds the separator and serialising it round-trips.
+YDPackageParameters paramsFrom(const YDDatabasePreparedStatementPtr& s, int col, const YDPackageParameters& previous)
+{
+    const QLatin1StringView text = s->getLatin1(col);
+    if (previous.isSerializedAs(text))
+        return previous;
+    return YDPackageParameters::fromSerialized(text);
 }
 
 // A row of "select * from APPLICATION_VERSION", or, when joined, of the query that
 // joins each version with its application: the joined row has the application's name
-// and base URL after the first five columns.
-YDApplicationVersion fromRow(const YDDatabasePreparedStatementPtr& s, bool joined)
+// and base URL after the first five columns. previous is the record of the row before,
+// or a default one for the first row.
+YDApplicationVersion fromRow(const YDDatabasePreparedStatementPtr& s, bool joined, const YDApplicationVersion& previous)
 {
     YDApplicationVersion v;
     v.setId(s->getInt(0));
@@ -38,13 +55,25 @@ YDApplicationVersion fromRow(const YDDatabasePreparedStatementPtr& s, bool joine
     v.setLastUpdated(time_t(s->getInt64(4)));
     int col = 5;
     if (joined) {
-        v.setName(s->getString(col++));
-        v.setBaseUrl(s->getString(col++));
+        v.setName(textFrom(s, col++, previous.getName()));
+        v.setBaseUrl(textFrom(s, col++, previous.getBaseUrl()));
     }
     v.setInstalledPath(s->getString(col++));
-    v.setUserParams(paramsFrom(s, col++));
-    v.setYdParams(paramsFrom(s, col));
+    v.setUserParams(paramsFrom(s, col++, previous.getUserParams()));
+    v.setYdParams(paramsFrom(s, col, previous.getYdParams()));
     return v;
+}
+
+// Every row the statement yields, in order.
+QList<YDApplicationVersion> allRows(const YDDatabasePreparedStatementPtr& s, bool joined)
+{
+    const YDApplicationVersion none;
+    QList<YDApplicationVersion> versions;
+    while (s->step() && s->hasRow()) {
+        const YDApplicationVersion& previous = versions.isEmpty() ? none : versions.constLast();
+        versions.append(fromRow(s, joined, previous));
+    }
+    return versions;
 }
 
 qint64 now()
@@ -134,18 +163,14 @@ bool YDApplicationVersion::erase(YDDatabase& db)
 
 QList<YDApplicationVersion> YDApplicationVersion::getApplicationVersionsList(YDDatabase& db)
 {
-    QList<YDApplicationVersion> versions;
     YDDatabasePreparedStatementPtr s(db.prepare("select * from APPLICATION_VERSION"));
     if (prepareFailed(db, "YDApplicationVersion::getApplicationVersionsList():"))
-        return versions;
-    while (s->step() && s->hasRow())
-        versions.append(fromRow(s, false));
-    return versions;
+        return {};
+    return allRows(s, false);
 }
 
 QList<YDApplicationVersion> YDApplicationVersion::getByApplicationId(YDDatabase& db, int applicationId)
 {
-    QList<YDApplicationVersion> versions;
     YDDatabasePreparedStatementPtr s(db.prepare(
         "select APPLICATION_VERSION.id, APPLICATION_VERSION.version, APPLICATION_VERSION.application_id, "
         "APPLICATION_VERSION.status, APPLICATION_VERSION.LAST_UPDATED, APPLICATIONS.name, APPLICATIONS.base_url, "
@@ -153,9 +178,7 @@ QList<YDApplicationVersion> YDApplicationVersion::getByApplicationId(YDDatabase&
         "from APPLICATION_VERSION,APPLICATIONS where APPLICATION_VERSION.application_id=? AND "
         "APPLICATION_VERSION.application_id=APPLICATIONS.id ORDER BY APPLICATION_VERSION.LAST_UPDATED DESC"));
     if (prepareFailed(db, "YDApplicationVersion::getByApplicationId():"))
-        return versions;
+        return {};
     s->bindValue(applicationId, 1);
-    while (s->step() && s->hasRow())
-        versions.append(fromRow(s, true));
-    return versions;
+    return allRows(s, true);
 }

@@ -74,6 +74,25 @@ YDPackageParameters YDPackageParameters::fromSerialized(QLatin1StringView text)
     return parsePairs(text);
 }
 
+bool YDPackageParameters::isSerializedAs(QLatin1StringView text) const
+{
+    qsizetype at = 0;
+    // Takes piece and a separator off the front of the rest of text, if they are there.
+    const auto consume = [&text, &at](const QString& piece) {
+        const qsizetype end = at + piece.size() + SEPARATOR_TEXT.size();
+        if (end > text.size() || text.sliced(at, piece.size()) != piece
+            || text.sliced(end - SEPARATOR_TEXT.size(), SEPARATOR_TEXT.size()) != SEPARATOR_TEXT)
+            return false;
+        at = end;
+        return true;
+    };
+    for (auto it = _params.constBegin(); it != _params.constEnd(); ++it) {
+        if (!consume(it.key()) || !consume(it.value()))
+            return false;
+    }
+    return at == text.size();
+}
+
 QStringList YDPackageParameters::toString() const
 {
     QStringList lines;

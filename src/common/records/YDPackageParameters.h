@@ -24,6 +24,8 @@ public:
     static YDPackageParameters fromSerialized(const QString& str);
     // The same for serialised text held as Latin-1 bytes.
     static YDPackageParameters fromSerialized(QLatin1StringView text);
+    // Whether serialize() gives exactly text; compares without building the text.
+    bool isSerializedAs(QLatin1StringView text) const;
 
     // One "name=value" line per entry.
     QStringList toString() const;

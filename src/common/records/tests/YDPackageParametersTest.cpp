@@ -73,6 +73,21 @@ TEST(YDPackageParameters, ParsesLatin1TextLikeItsDecodedForm)
     EXPECT_FALSE(parsed.getValue("").isNull());
 }
 
+TEST(YDPackageParameters, IsSerializedAsOnlyTheExactSerialisedText)
+{
+    const YDPackageParameters params = paramsOf({{"b", "2"}, {"A", ""}});
+    EXPECT_TRUE(params.isSerializedAs(QLatin1StringView("A;#*;#*b;#*2;#*")));
+    for (const char* other : {"A;#*;#*b;#*2;#", "A;#*;#*b;#*2;#*x", "A;#*;#*b;#*2", "b;#*2;#*A;#*;#*",
+                              "A;#*;#*b;#*3;#*", "A;#*;#*", ""})
+        EXPECT_FALSE(params.isSerializedAs(QLatin1StringView(other))) << other;
+
+    EXPECT_TRUE(YDPackageParameters().isSerializedAs(QLatin1StringView("")));
+    EXPECT_TRUE(YDPackageParameters().isSerializedAs(QLatin1StringView()));
+    EXPECT_FALSE(YDPackageParameters().isSerializedAs(QLatin1StringView(";#*")));
+    const YDPackageParameters accented = paramsOf({{"k", "caf\xc3\xa9"}});
+    EXPECT_TRUE(accented.isSerializedAs(QLatin1StringView("k;#*caf\xe9;#*")));
+}
+
 TEST(YDPackageParameters, RoundTripKeepsEntriesUnlessTheSeparatorOccursInThem)
 {
     YDPackageParameters plain = paramsOf({{"db_host", "localhost"}, {"title", "caf\xc3\xa9 = 1;#"}, {"x", ""}});

@@ -237,6 +237,34 @@ TEST(ApplicationStore, AllVersionsAreListedWithoutApplicationData)
               describe(YDApplicationVersion::getApplicationVersionsList(store.db)));
 }
 
+TEST(ApplicationStore, EachRowReadsAsStoredWhateverTheRowBeforeHeld)
+{
+    StoreFile store;
+    ASSERT_TRUE(store.exec("insert into APPLICATION_VERSION values "
+                           "(1, 'a', 7, 0, 1, NULL, NULL, 'k;#*1;#*'), "
+                           "(2, 'b', 7, 0, 2, '', '', 'k;#*1;#*'), "
+                           "(3, 'c', 7, 0, 3, '', 'p;#*1;#*', 'k;#*1;#*junk'), "
+                           "(4, 'd', 7, 0, 4, '', 'p;#*1;#*p;#*2;#*', 'k;#*1;#*'), "
+                           "(5, 'e', 7, 0, 5, '', 'p;#*2;#*', 'k;#*1;#*')"));
+    const QList<YDApplicationVersion> versions = YDApplicationVersion::getApplicationVersionsList(store.db);
+    EXPECT_EQ(QStringList({"1|a|7|0|1|||||k;#*1;#*", "2|b|7|0|2|||||k;#*1;#*", "3|c|7|0|3||||p;#*1;#*|k;#*1;#*",
+                           "4|d|7|0|4||||p;#*2;#*|k;#*1;#*", "5|e|7|0|5||||p;#*2;#*|k;#*1;#*"}),
+              describe(versions));
+    ASSERT_EQ(5, versions.size());
+    EXPECT_TRUE(versions[0].getInstalledPath().isNull());
+    EXPECT_FALSE(versions[1].getInstalledPath().isNull());
+
+    // The application's name and base URL: NULL reads as a null text, '' as an empty one.
+    ASSERT_TRUE(store.exec("insert into APPLICATIONS values (7, NULL, '')"));
+    const QList<YDApplicationVersion> joined = YDApplicationVersion::getByApplicationId(store.db, 7);
+    ASSERT_EQ(5, joined.size());
+    for (const YDApplicationVersion& v : joined) {
+        EXPECT_TRUE(v.getName().isNull());
+        EXPECT_FALSE(v.getBaseUrl().isNull());
+        EXPECT_TRUE(v.getBaseUrl().isEmpty());
+    }
+}
+
 TEST(ApplicationStore, VersionUpdateAndErase)
 {
     StoreFile store;
