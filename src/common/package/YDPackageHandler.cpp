@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -142,7 +143,8 @@ bool YDPackageHandler::unZip(const QString& source, const QString& targetDir, co
 
 bool YDPackageHandler::extractInProcess(const QString& source, const QString& targetDir, quint64 maxMemberSize)
 {
-    YDZipExtractor extractor(_packageFile);
+    YDZipExtractor ownExtractor(_packageFile);
+    YDZipExtractor& extractor = _inspectionExtractor ? *_inspectionExtractor : ownExtractor;
     extractor.setMaxMemberSize(maxMemberSize);
     if (extractor.extract(source, targetDir))
         return true;
@@ -200,6 +202,9 @@ bool YDPackageHandler::initData()
     const QString tempDir = createTempDir();
     if (tempDir.isEmpty())
         return false;
+    _inspectionExtractor = std::make_unique<YDZipExtractor>(_packageFile);
+    _inspectionExtractor->keepArchiveOpen();
+    const auto releaseExtractor = qScopeGuard([this] { _inspectionExtractor.reset(); });
     if (!unZip(DESCRIPTOR_FILE, tempDir, QString(), YDPackageFile::MAX_SIZE))
         return false;
 

@@ -6,6 +6,9 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <memory>
+
+class YDZipExtractor;
 
 // Opens one deployment package (a zip archive) for inspection. On first use it extracts
 // the descriptor, the EULA and the icon into a private temporary directory, reads them,
@@ -65,6 +68,9 @@ private:
     QString _appName;
     QString _appEula;
     QByteArray _appIcon;
+    // Shared by the extractions of initData while it runs, so that the archive is opened
+    // and its directory walked once for the descriptor, the EULA and the icon together.
+    std::unique_ptr<YDZipExtractor> _inspectionExtractor;
 };
 
 #endif

@@ -217,6 +217,21 @@ bool YDZipArchive::setDirectory(quint64 offset, quint64 size, quint64 endRecordO
     return true;
 }
 
+void YDZipArchive::rewind()
+{
+    _nextEntry = _directoryOffset;
+    _errorText.clear();
+}
+
+bool YDZipArchive::memberAt(quint64 entryOffset, Member* member)
+{
+    _errorText.clear();
+    if (entryOffset < _directoryOffset || entryOffset >= _directoryEnd)
+        return fail(QString("the central directory of %1 is damaged").arg(_path));
+    _nextEntry = entryOffset;
+    return nextMember(member);
+}
+
 bool YDZipArchive::nextMember(Member* member)
 {
     if (_nextEntry >= _directoryEnd)
@@ -236,6 +251,7 @@ bool YDZipArchive::nextMember(Member* member)
     if (!header)
         return false;
     *member = Member();
+    member->entryOffset = _nextEntry;
     const quint16 madeBy = le16(header + 4);
     member->flags = le16(header + 8);
     member->method = le16(header + 10);

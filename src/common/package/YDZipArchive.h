@@ -23,6 +23,8 @@ public:
     {
         // The name exactly as stored, valid until the next call of nextMember.
         QByteArrayView name;
+        // Where the member's central directory entry starts; memberAt reads it again.
+        quint64 entryOffset = 0;
         quint64 compressedSize = 0;
         quint64 size = 0;
         quint32 crc = 0;
@@ -54,6 +56,10 @@ public:
     // The next central directory entry. False after the last one, and on a damaged entry,
     // which leaves an error text.
     bool nextMember(Member* member);
+    // Starts the walk again at the first entry and forgets an earlier error.
+    void rewind();
+    // The entry at an offset that nextMember reported earlier; the walk goes on after it.
+    bool memberAt(quint64 entryOffset, Member* member);
     // Decompresses the member and hands the data to the consumer. False, with an error text,
     // when the data is damaged, larger or smaller than recorded, fails its CRC check, is
     // encrypted or uses a method other than stored or deflated.

@@ -20,11 +20,15 @@ bool isWildcardPattern(const QByteArray& pattern)
 
 // A name with a NUL byte is matched by what precedes the NUL, as a C string would be; it
 // is refused later, so it can never be written under a shortened name.
-bool matches(QByteArrayView name, const QByteArray& pattern, bool wildcard)
+QByteArrayView matchedName(QByteArrayView name)
 {
     const qsizetype nul = name.indexOf('\0');
-    if (nul >= 0)
-        name = name.first(nul);
+    return nul >= 0 ? name.first(nul) : name;
+}
+
+bool matches(QByteArrayView name, const QByteArray& pattern, bool wildcard)
+{
+    name = matchedName(name);
     if (!wildcard)
         return name == QByteArrayView(pattern);
     return fnmatch(pattern.constData(), name.toByteArray().constData(), 0) == 0;
@@ -68,7 +72,7 @@ bool writeAll(int fd, const char* data, qsizetype size)
 
 YDZipExtractor::YDZipExtractor(const QString& archivePath)
     : _archivePath(archivePath), _maxMemberSize(std::numeric_limits<quint64>::max()),
-      _failure(NO_FAILURE)
+      _keepArchive(false), _indexComplete(false), _failure(NO_FAILURE)
 {
 }
 
@@ -83,9 +87,8 @@ bool YDZipExtractor::extract(const QString& pattern, const QString& targetDir)
 {
     _failure = NO_FAILURE;
     _errorText.clear();
-    YDZipArchive archive(_archivePath);
-    if (!archive.open())
-        return fail(archive.errorText());
+    if (!openArchive())
+        return false;
     const YDFileDescriptor target(
         ::open(QFile::encodeName(targetDir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!target.isValid())
@@ -94,18 +97,70 @@ bool YDZipExtractor::extract(const QString& pattern, const QString& targetDir)
     const QByteArray patternBytes = QFile::encodeName(pattern);
     const bool wildcard = isWildcardPattern(patternBytes);
     int matched = 0;
+    const bool extracted = !wildcard && _indexComplete
+        ? extractIndexed(patternBytes, target.get(), &matched)
+        : extractWalking(patternBytes, wildcard, target.get(), &matched);
+    if (!_keepArchive)
+        _archive.reset();
+    if (!extracted)
+        return false;
+    if (matched == 0)
+        return fail(QString("filename not matched: %1").arg(pattern));
+    return true;
+}
+
+bool YDZipExtractor::openArchive()
+{
+    if (_archive)
+        return true;
+    auto archive = std::make_unique<YDZipArchive>(_archivePath);
+    if (!archive->open())
+        return fail(archive->errorText());
+    _archive = std::move(archive);
+    return true;
+}
+
+bool YDZipExtractor::extractWalking(const QByteArray& pattern, bool wildcard, int targetDir, int* matched)
+{
+    YDZipArchive& archive = *_archive;
+    archive.rewind();
+    const bool indexing = _keepArchive && !_indexComplete;
+    if (indexing)
+        _index.clear();
     YDZipArchive::Member member;
     while (archive.nextMember(&member)) {
-        if (!matches(member.name, patternBytes, wildcard))
+        if (indexing)
+            _index.append({qHash(matchedName(member.name)), member.entryOffset});
+        if (!matches(member.name, pattern, wildcard))
             continue;
-        ++matched;
-        if (!extractMember(archive, member, target.get()))
+        ++*matched;
+        if (!extractMember(archive, member, targetDir))
             return false;
     }
     if (!archive.errorText().isEmpty())
         return fail(archive.errorText());
-    if (matched == 0)
-        return fail(QString("filename not matched: %1").arg(pattern));
+    _indexComplete = _indexComplete || indexing;
+    return true;
+}
+
+// Reads only the entries whose name has the same hash, in directory order, so the members
+// extracted and the order they are extracted in are those of a walk.
+bool YDZipExtractor::extractIndexed(const QByteArray& name, int targetDir, int* matched)
+{
+    YDZipArchive& archive = *_archive;
+    const size_t nameHash = qHash(QByteArrayView(name));
+    YDZipArchive::Member member;
+    for (const IndexEntry& entry : std::as_const(_index)) {
+        if (entry.nameHash != nameHash)
+            continue;
+        if (!archive.memberAt(entry.entryOffset, &member))
+            return fail(archive.errorText());
+        if (!matches(member.name, name, false))
+            continue;
+        ++*matched;
+        if (!extractMember(archive, member, targetDir))
+            return false;
+    }
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <memory>
 
 // Extracts the members of a zip archive that match a member name or an unzip wildcard
 // pattern ("scripts/*": "*" also matches "/") into a directory, with the behaviour of
@@ -31,6 +32,11 @@ public:
 
     // Members larger than this are refused before anything is written; unbounded by default.
     void setMaxMemberSize(quint64 bytes) { _maxMemberSize = bytes; }
+    // For a short series of extractions from an archive that stays as it is: the archive is
+    // opened once, and after one complete walk of its directory a plain member name is
+    // looked up in an index of the entries instead of walking the directory again. By
+    // default every extraction opens and reads the archive afresh.
+    void keepArchiveOpen() { _keepArchive = true; }
 
     bool extract(const QString& pattern, const QString& targetDir);
 
@@ -38,7 +44,16 @@ public:
     QString errorText() const { return _errorText; }
 
 private:
+    struct IndexEntry
+    {
+        size_t nameHash;
+        quint64 entryOffset;
+    };
+
     bool fail(const QString& text, Failure failure = FAILED);
+    bool openArchive();
+    bool extractWalking(const QByteArray& pattern, bool wildcard, int targetDir, int* matched);
+    bool extractIndexed(const QByteArray& name, int targetDir, int* matched);
     bool extractMember(YDZipArchive& archive, const YDZipArchive::Member& member, int targetDir);
     YDFileDescriptor openDirectories(int targetDir, const QList<QByteArray>& path);
     bool writeFile(YDZipArchive& archive, const YDZipArchive::Member& member, int directory,
@@ -47,6 +62,11 @@ private:
 
     QString _archivePath;
     quint64 _maxMemberSize;
+    bool _keepArchive;
+    std::unique_ptr<YDZipArchive> _archive;
+    // Every entry in directory order, filled by the first complete walk of a kept archive.
+    QList<IndexEntry> _index;
+    bool _indexComplete;
     Failure _failure;
     QString _errorText;
 };

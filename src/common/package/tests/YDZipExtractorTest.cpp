@@ -98,6 +98,60 @@ TEST_F(ZipExtractorTest, NoMatchingMemberIsAFailure)
     EXPECT_EQ(YDZipExtractor::FAILED, extractor.failure());
 }
 
+// A kept archive answers a series of extractions exactly as fresh extractions would, also
+// after a failed one, for duplicated names, names with NUL bytes and the size bound.
+TEST_F(ZipExtractorTest, KeptArchiveExtractsWhatFreshExtractionsDo)
+{
+    Entry older = entryWith("dup.txt", "older copy");
+    older.modificationTime = 1500000000;
+    Entry newer = entryWith("dup.txt", "newer copy");
+    newer.modificationTime = 1600000000;
+    TestZipWriter archive;
+    archive.add("package_descriptor.xml", "<d/>").add("../escape.txt", "x").add(older);
+    archive.add("docs/eula.txt", "terms").add(QByteArray("evil\0.txt", 9), "e").add(newer);
+    archive.add("big.txt", QByteArray(100, 'b'));
+    archive.save(archivePath);
+
+    const QString freshTarget = base.filePath("fresh");
+    ASSERT_TRUE(QDir().mkpath(freshTarget));
+    extractor.keepArchiveOpen();
+    const QList<std::pair<QString, quint64>> steps = {
+        {"../escape.txt", 1000}, {"package_descriptor.xml", 1000}, {"docs/eula.txt", 1000},
+        {"dup.txt", 1000},       {"absent.txt", 1000},             {"evil", 1000},
+        {"big.txt", 10},         {"docs/*", 1000},                 {"big.txt", 1000}};
+    for (const auto& [pattern, maxSize] : steps) {
+        YDZipExtractor fresh(archivePath);
+        fresh.setMaxMemberSize(maxSize);
+        extractor.setMaxMemberSize(maxSize);
+        EXPECT_EQ(fresh.extract(pattern, freshTarget), extractor.extract(pattern, target)) << pattern.toStdString();
+        EXPECT_EQ(fresh.failure(), extractor.failure()) << pattern.toStdString();
+        EXPECT_EQ(fresh.errorText(), extractor.errorText()) << pattern.toStdString();
+    }
+    EXPECT_EQ(QStringList({"big.txt", "docs", "docs/eula.txt", "dup.txt", "package_descriptor.xml"}),
+              treeBelow(target));
+    EXPECT_EQ(treeBelow(freshTarget), treeBelow(target));
+    EXPECT_EQ("newer copy", readFile(target + "/dup.txt"));
+    EXPECT_EQ(QByteArray(100, 'b'), readFile(target + "/big.txt"));
+}
+
+// The archive is opened once, so a package replaced in the meantime does not mix into it.
+TEST_F(ZipExtractorTest, KeptArchiveStaysTheOneOpenedFirst)
+{
+    TestZipWriter first;
+    first.add("a.txt", "first a").add("b.txt", "first b");
+    TestZipWriter second;
+    second.add("a.txt", "second a").add("b.txt", "second b");
+    extractor.keepArchiveOpen();
+    ASSERT_TRUE(extract(first, "a.txt")) << extractor.errorText().toStdString();
+    second.save(archivePath + ".new");
+    ASSERT_EQ(0, ::rename(QFile::encodeName(archivePath + ".new").constData(), QFile::encodeName(archivePath).constData()));
+    ASSERT_TRUE(extractor.extract("b.txt", target)) << extractor.errorText().toStdString();
+    EXPECT_EQ("first b", readFile(target + "/b.txt"));
+    ASSERT_TRUE(QFile::remove(target + "/a.txt"));
+    ASSERT_TRUE(extractor.extract("*", target)) << extractor.errorText().toStdString();
+    EXPECT_EQ("first a", readFile(target + "/a.txt"));
+}
+
 TEST_F(ZipExtractorTest, StoredAndDeflatedMembersAndEmptyFiles)
 {
     Entry stored = entryWith("stored.bin", QByteArray("\0\1\2binary\0", 10));
