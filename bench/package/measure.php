@@ -1,11 +1,13 @@
 <?php
-// One timed inspection of a deployment package, in a process of its own so that nothing
-// from an earlier round is held in memory. Prints the elapsed nanoseconds.
+// Timed inspections of a deployment package. Prints the elapsed nanoseconds.
 //
-// measure.php ours|ziparchive <package.zip>
+// measure.php ours|ziparchive <package.zip> [<inspections>]
 //   ours:       YarlDeploymentPackage: construction, getInfo(), getRequiredParams()
 //   ziparchive: ZipArchive::open, getFromName of descriptor, EULA and icon, and
 //               simplexml_load_string of the descriptor
+// Without a count: one inspection, the first of a fresh process. With a count: as a
+// long-running server would serve requests, that many inspections one after the other in
+// this process, each with new objects, after as many untimed ones; prints the median.
 // The results are checked after the clock stops, so that a failed read never passes for
 // a fast one.
 
@@ -35,15 +37,33 @@ function inspect_ziparchive(string $path): array
     return [(string) $descriptor->name, strlen($eula), strlen($icon), count($descriptor->parameters->parameter)];
 }
 
-[, $side, $path] = $argv;
-$inspect = ['ours' => 'inspect_ours', 'ziparchive' => 'inspect_ziparchive'][$side];
-$start = hrtime(true);
-$result = $inspect($path);
-$elapsed = hrtime(true) - $start;
-
-$expected = ['Benchmark Shop', 20 * 1024, 10 * 1024, 10];
-if ($result !== $expected) {
-    fwrite(STDERR, "$side read " . json_encode($result) . ", expected " . json_encode($expected) . "\n");
-    exit(1);
+function timed(callable $inspect, string $path, string $side): int
+{
+    $start = hrtime(true);
+    $result = $inspect($path);
+    $elapsed = hrtime(true) - $start;
+    $expected = ['Benchmark Shop', 20 * 1024, 10 * 1024, 10];
+    if ($result !== $expected) {
+        fwrite(STDERR, "$side read " . json_encode($result) . ", expected " . json_encode($expected) . "\n");
+        exit(1);
+    }
+    return $elapsed;
 }
-echo $elapsed, "\n";
+
+$side = $argv[1];
+$path = $argv[2];
+$count = (int) ($argv[3] ?? 0);
+$inspect = ['ours' => 'inspect_ours', 'ziparchive' => 'inspect_ziparchive'][$side];
+if ($count === 0) {
+    echo timed($inspect, $path, $side), "\n";
+    exit(0);
+}
+for ($i = 0; $i < $count; $i++) {
+    timed($inspect, $path, $side);
+}
+$times = [];
+for ($i = 0; $i < $count; $i++) {
+    $times[] = timed($inspect, $path, $side);
+}
+sort($times);
+echo $times[intdiv($count, 2)], "\n";

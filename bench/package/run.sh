@@ -5,10 +5,15 @@
 #
 #   BENCH_BUILD_DIR=<build dir> bash bench/package/run.sh
 #
-# Every round starts one PHP process per side, so nothing read earlier is held in memory;
-# the clock runs inside the process around the calls only. The sides alternate in order
-# from round to round, and one untimed pass first brings the package and the libraries of
-# both sides into the page cache. BENCH_QUICK=1 runs fewer rounds.
+# Two cases, each with its rows. First call in a fresh process: every round starts one PHP
+# process per side that inspects once, so nothing read earlier is held in memory. Per
+# request in a running server: every round starts one PHP process per side that inspects
+# many times, each time with new objects (the module caches nothing between them), and
+# reports the median of its inspections after as many untimed ones. The clock runs inside
+# the process around the calls only; rows give the median over the rounds. The sides
+# alternate in order from round to round, and one untimed pass first brings the package
+# and the libraries of both sides into the page cache. BENCH_QUICK=1 runs fewer rounds
+# and inspections.
 #
 # libzip converts every entry's DOS time with mktime, and glibc checks /etc/localtime on
 # each call when TZ is unset; so ZipArchive's time depends on TZ, and both settings are
@@ -19,7 +24,11 @@ here=$(cd "$(dirname "$0")" && pwd)
 build=${BENCH_BUILD_DIR:?set BENCH_BUILD_DIR to a build directory with yarl_deployment built}
 module=$build/src/ext/phpext/yarl_deployment.so
 rounds=21
-[ "${BENCH_QUICK:-0}" = 1 ] && rounds=3
+inspections=101
+if [ "${BENCH_QUICK:-0}" = 1 ]; then
+    rounds=3
+    inspections=11
+fi
 GOAL=0.25
 
 log() { echo "package bench: $*" >&2; }
@@ -42,12 +51,12 @@ python3 "$here/make_package.py" "$package"
 members=$(python3 -c 'import sys, zipfile; print(len(zipfile.ZipFile(sys.argv[1]).namelist()))' "$package")
 log "$members members, $(( $(stat -c %s "$package") / 1024 )) KiB"
 
-# One inspection in a fresh process, in the environment that run_row sets; prints
-# nanoseconds. The handler leaves its (empty) temporary directory behind, which is removed
-# so that every round starts alike.
+# One PHP process of a side, in the environment and with the inspection count that run_row
+# sets (none: one inspection); prints nanoseconds. The handler leaves its (empty) temporary
+# directory behind, which is removed so that every round starts alike.
 measure() {
     local status=0
-    env "${row_env[@]}" TMPDIR="$work/tmp" "${php_cmd[@]}" "$here/measure.php" "$1" "$package" || status=$?
+    env "${row_env[@]}" TMPDIR="$work/tmp" "${php_cmd[@]}" "$here/measure.php" "$1" "$package" $row_count || status=$?
     rm -rf "${work:?}/tmp/"*
     return $status
 }
@@ -55,10 +64,12 @@ measure() {
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 ms() { awk -v ns="$1" 'BEGIN { printf "%.2f ms", ns / 1e6 }'; }
 
-# run_row <label> <env arguments...>: one table row, both sides run under env <arguments>.
+# run_row <label> <inspections per process, or "" for one> <env arguments...>: one table
+# row, both sides run under env <arguments>.
 run_row() {
     local label=$1
-    shift
+    row_count=$2
+    shift 2
     row_env=("$@")
     local ours=() theirs=()
     cat "$package" > /dev/null
@@ -84,6 +95,8 @@ run_row() {
     }'
 }
 
-what="inspect a $members-member package (open, name, version, EULA, icon, parameters; fresh process)"
-run_row "$what, TZ unset" -u TZ
-run_row "$what, TZ=UTC" TZ=UTC
+what="inspect a $members-member package (open, name, version, EULA, icon, parameters"
+run_row "$what; first call in a fresh process), TZ unset" "" -u TZ
+run_row "$what; first call in a fresh process), TZ=UTC" "" TZ=UTC
+run_row "$what; per request in a running server), TZ unset" "$inspections" -u TZ
+run_row "$what; per request in a running server), TZ=UTC" "$inspections" TZ=UTC
