@@ -116,7 +116,11 @@ const uchar* YDZipArchive::directoryBytes(quint64 offset, qsizetype size)
             return nullptr;
         }
         const qsizetype length = qsizetype(std::min<quint64>(DIRECTORY_WINDOW_SIZE, _directoryEnd - offset));
-        _window.resize(std::max(length, size));
+        const qsizetype wanted = std::max(length, size);
+        // Allocated at the size asked for: resize would round it up to the next power of two.
+        if (_window.capacity() < wanted)
+            _window = QByteArray(wanted, Qt::Uninitialized);
+        _window.resize(wanted);
         if (!readAt(offset, _window.data(), _window.size()))
             return nullptr;
         _windowOffset = offset;
