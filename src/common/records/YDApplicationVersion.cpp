@@ -23,9 +23,9 @@ bool prepareFailed(const YDDatabase& db, const char* tag)
 // joined row, parameter sets that stay the same from one version to the next) are taken
 // over from the previous row's record rather than decoded again; implicit sharing keeps
 // the records independent.
-QString textFrom(const YDDatabasePreparedStatementPtr& s, int col, const QString& previous)
+QString textFrom(const YDDatabasePreparedStatement& s, int col, const QString& previous)
 {
-    const QLatin1StringView text = s->getLatin1(col);
+    const QLatin1StringView text = s.getLatin1(col);
     if (text == previous && text.isNull() == previous.isNull())
         return previous;
     return QString(text);
@@ -33,47 +33,12 @@ QString textFrom(const YDDatabasePreparedStatementPtr& s, int col, const QString
 
 // Parameter columns hold the serialised form of their sets. previous was itself decoded
 // from a column, so no piece of it holds the separator and serialising it round-trips.
-YDPackageParameters paramsFrom(const YDDatabasePreparedStatementPtr& s, int col, const YDPackageParameters& previous)
+YDPackageParameters paramsFrom(const YDDatabasePreparedStatement& s, int col, const YDPackageParameters& previous)
 {
-    const QLatin1StringView text = s->getLatin1(col);
+    const QLatin1StringView text = s.getLatin1(col);
     if (previous.isSerializedAs(text))
         return previous;
     return YDPackageParameters::fromSerialized(text);
-}
-
-// A row of "select * from APPLICATION_VERSION", or, when joined, of the query that
-// joins each version with its application: the joined row has the application's name
-// and base URL after the first five columns. previous is the record of the row before,
-// or a default one for the first row.
-YDApplicationVersion fromRow(const YDDatabasePreparedStatementPtr& s, bool joined, const YDApplicationVersion& previous)
-{
-    YDApplicationVersion v;
-    v.setId(s->getInt(0));
-    v.setVersion(s->getString(1));
-    v.setApplicationId(s->getInt(2));
-    v.setStatus(s->getInt(3));
-    v.setLastUpdated(time_t(s->getInt64(4)));
-    int col = 5;
-    if (joined) {
-        v.setName(textFrom(s, col++, previous.getName()));
-        v.setBaseUrl(textFrom(s, col++, previous.getBaseUrl()));
-    }
-    v.setInstalledPath(s->getString(col++));
-    v.setUserParams(paramsFrom(s, col++, previous.getUserParams()));
-    v.setYdParams(paramsFrom(s, col, previous.getYdParams()));
-    return v;
-}
-
-// Every row the statement yields, in order.
-QList<YDApplicationVersion> allRows(const YDDatabasePreparedStatementPtr& s, bool joined)
-{
-    const YDApplicationVersion none;
-    QList<YDApplicationVersion> versions;
-    while (s->step() && s->hasRow()) {
-        const YDApplicationVersion& previous = versions.isEmpty() ? none : versions.constLast();
-        versions.append(fromRow(s, joined, previous));
-    }
-    return versions;
 }
 
 qint64 now()
@@ -161,12 +126,48 @@ bool YDApplicationVersion::erase(YDDatabase& db)
     return s->step();
 }
 
+// A row of "select * from APPLICATION_VERSION", or, when joined, of the query that
+// joins each version with its application: the joined row has the application's name
+// and base URL after the first five columns. previous is the record of the row before,
+// or a default one for the first row; its fields are read directly, since every getter
+// call would copy them.
+YDApplicationVersion YDApplicationVersion::fromRow(const YDDatabasePreparedStatement& s, bool joined,
+                                                   const YDApplicationVersion& previous)
+{
+    YDApplicationVersion v;
+    v._id = s.getInt(0);
+    v._version = s.getString(1);
+    v._applicationId = s.getInt(2);
+    v._status = s.getInt(3);
+    v._lastUpdated = time_t(s.getInt64(4));
+    int col = 5;
+    if (joined) {
+        v._name = textFrom(s, col++, previous._name);
+        v._baseUrl = textFrom(s, col++, previous._baseUrl);
+    }
+    v._installedPath = s.getString(col++);
+    v._userParams = paramsFrom(s, col++, previous._userParams);
+    v._ydParams = paramsFrom(s, col, previous._ydParams);
+    return v;
+}
+
+QList<YDApplicationVersion> YDApplicationVersion::allRows(YDDatabasePreparedStatement& s, bool joined)
+{
+    const YDApplicationVersion none;
+    QList<YDApplicationVersion> versions;
+    while (s.step() && s.hasRow()) {
+        const YDApplicationVersion& previous = versions.isEmpty() ? none : versions.constLast();
+        versions.append(fromRow(s, joined, previous));
+    }
+    return versions;
+}
+
 QList<YDApplicationVersion> YDApplicationVersion::getApplicationVersionsList(YDDatabase& db)
 {
     YDDatabasePreparedStatementPtr s(db.prepare("select * from APPLICATION_VERSION"));
     if (prepareFailed(db, "YDApplicationVersion::getApplicationVersionsList():"))
         return {};
-    return allRows(s, false);
+    return allRows(*s, false);
 }
 
 QList<YDApplicationVersion> YDApplicationVersion::getByApplicationId(YDDatabase& db, int applicationId)
@@ -180,5 +181,5 @@ QList<YDApplicationVersion> YDApplicationVersion::getByApplicationId(YDDatabase&
     if (prepareFailed(db, "YDApplicationVersion::getByApplicationId():"))
         return {};
     s->bindValue(applicationId, 1);
-    return allRows(s, true);
+    return allRows(*s, true);
 }

@@ -8,6 +8,8 @@
 #include <QString>
 #include <ctime>
 
+class YDDatabasePreparedStatement;
+
 // One version of a deployed web application, with the parameter values it was
 // deployed with. A plain value type.
 class YDApplicationVersion : public YDPersistentObject
@@ -52,6 +54,12 @@ public:
     static QList<YDApplicationVersion> getApplicationVersionsList(YDDatabase& db);
 
 private:
+    // The records of the rows s yields, in order; joined rows carry the application's
+    // name and base URL.
+    static QList<YDApplicationVersion> allRows(YDDatabasePreparedStatement& s, bool joined);
+    static YDApplicationVersion fromRow(const YDDatabasePreparedStatement& s, bool joined,
+                                        const YDApplicationVersion& previous);
+
     int _id;
     QString _version;
     int _applicationId;
