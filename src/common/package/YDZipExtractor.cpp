@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <fnmatch.h>
 #include <limits>
+#include <string_view>
 #include <sys/stat.h>
 
 namespace {
@@ -22,13 +23,20 @@ bool isWildcardPattern(const QByteArray& pattern)
 // is refused later, so it can never be written under a shortened name.
 QByteArrayView matchedName(QByteArrayView name)
 {
-    const qsizetype nul = name.indexOf('\0');
-    return nul >= 0 ? name.first(nul) : name;
+    const void* nul = std::memchr(name.data(), '\0', size_t(name.size()));
+    return nul ? name.first(static_cast<const char*>(nul) - name.data()) : name;
 }
 
+// The index needs no protection against chosen collisions: a collision only costs reading
+// one more entry, and std::hash is far cheaper than qHash on the names of a large archive.
+size_t nameHash(QByteArrayView name)
+{
+    return std::hash<std::string_view>()(std::string_view(name.data(), size_t(name.size())));
+}
+
+// Takes the name as matchedName returns it.
 bool matches(QByteArrayView name, const QByteArray& pattern, bool wildcard)
 {
-    name = matchedName(name);
     if (!wildcard)
         return name == QByteArrayView(pattern);
     return fnmatch(pattern.constData(), name.toByteArray().constData(), 0) == 0;
@@ -129,9 +137,10 @@ bool YDZipExtractor::extractWalking(const QByteArray& pattern, bool wildcard, in
         _index.clear();
     YDZipArchive::Member member;
     while (archive.nextMember(&member)) {
+        const QByteArrayView name = matchedName(member.name);
         if (indexing)
-            _index.append({qHash(matchedName(member.name)), member.entryOffset});
-        if (!matches(member.name, pattern, wildcard))
+            _index.append({nameHash(name), member.entryOffset});
+        if (!matches(name, pattern, wildcard))
             continue;
         ++*matched;
         if (!extractMember(archive, member, targetDir))
@@ -148,14 +157,14 @@ bool YDZipExtractor::extractWalking(const QByteArray& pattern, bool wildcard, in
 bool YDZipExtractor::extractIndexed(const QByteArray& name, int targetDir, int* matched)
 {
     YDZipArchive& archive = *_archive;
-    const size_t nameHash = qHash(QByteArrayView(name));
+    const size_t hash = nameHash(name);
     YDZipArchive::Member member;
     for (const IndexEntry& entry : std::as_const(_index)) {
-        if (entry.nameHash != nameHash)
+        if (entry.nameHash != hash)
             continue;
         if (!archive.memberAt(entry.entryOffset, &member))
             return fail(archive.errorText());
-        if (!matches(member.name, name, false))
+        if (!matches(matchedName(member.name), name, false))
             continue;
         ++*matched;
         if (!extractMember(archive, member, targetDir))
