@@ -17,15 +17,18 @@ QByteArray BenchStore::path() const
     return _dir.filePath("store.db").toLocal8Bit();
 }
 
-YDApplicationVersion BenchStore::sampleVersion(int number) const
+YDApplicationVersion BenchStore::sampleVersion(int number, Parameters parameters) const
 {
+    const bool own = parameters == OWN_PARAMETERS;
     YDPackageParameters user;
     user.addParam("adminEmail", "ops@example.com");
     user.addParam("dbHost", "db-01.internal");
     user.addParam("title", "Shop");
+    if (own)
+        user.addParam("releaseNote", QStringLiteral("Release %1 of the shop").arg(number));
     YDPackageParameters yd;
     yd.addParam("baseUrl", "/shop");
-    yd.addParam("docRoot", "/var/www/shop");
+    yd.addParam("docRoot", own ? QStringLiteral("/var/www/shop/releases/%1").arg(number) : QStringLiteral("/var/www/shop"));
 
     YDApplicationVersion version;
     version.setVersion(QStringLiteral("1.0.%1").arg(number));
@@ -37,13 +40,13 @@ YDApplicationVersion BenchStore::sampleVersion(int number) const
     return version;
 }
 
-bool BenchStore::addVersions(int count)
+bool BenchStore::addVersions(int count, Parameters parameters)
 {
     // One transaction: filling the store is set-up, not what is measured.
     _db.begin();
     bool stored = true;
     for (int i = 0; i < count && stored; ++i) {
-        YDApplicationVersion version = sampleVersion(i);
+        YDApplicationVersion version = sampleVersion(i, parameters);
         stored = version.store(_db);
     }
     _db.commit();

@@ -20,11 +20,14 @@ public:
     YDDatabase& db() { return _db; }
     int applicationId() const { return _applicationId; }
 
+    enum Parameters { SAME_PARAMETERS, OWN_PARAMETERS };
+
     // A new version of the application, numbered to keep its version text unique, with
-    // the parameter sets a deployment typically carries.
-    YDApplicationVersion sampleVersion(int number) const;
+    // the parameter sets a deployment typically carries: the same for every version, or
+    // with values of the version's own (a release note, its document root).
+    YDApplicationVersion sampleVersion(int number, Parameters parameters = SAME_PARAMETERS) const;
     // Stores count sample versions in one transaction; false when one fails.
-    bool addVersions(int count);
+    bool addVersions(int count, Parameters parameters = SAME_PARAMETERS);
 
 private:
     QTemporaryDir _dir; // first: the database file lies in it

@@ -24,8 +24,10 @@ ROWS = [
      "fileLineWithRotation", "fileLine", "added", 1000.0),
     ("YDApplicationVersion::store of a new version (file, autocommit)",
      "storeNewVersion", "storeNewVersionPlain", "time", 1.2),
-    ("YDApplicationVersion::getByApplicationId, 100 versions",
-     "versionsOfApplication", "versionsOfApplicationPlain", "time", 1.2),
+    ("YDApplicationVersion::getByApplicationId, 100 versions with the same parameters",
+     "versionsOfApplication/0", "versionsOfApplicationPlain/0", "time", 1.2),
+    ("YDApplicationVersion::getByApplicationId, 100 versions each with its own parameters",
+     "versionsOfApplication/1", "versionsOfApplicationPlain/1", "time", 1.2),
 ]
 
 BASELINE_NAMES = {
@@ -34,7 +36,8 @@ BASELINE_NAMES = {
     "bareWrite": "fprintf + fflush of the same line",
     "fileLine": "the same line without rotation",
     "storeNewVersionPlain": "SQLite C API, same statements",
-    "versionsOfApplicationPlain": "SQLite C API, same query",
+    "versionsOfApplicationPlain/0": "SQLite C API, same query",
+    "versionsOfApplicationPlain/1": "SQLite C API, same query",
 }
 
 TO_NS = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}

@@ -54,10 +54,11 @@ void storeNewVersionPlain(benchmark::State& state)
         state.SkipWithError("a version was not stored");
 }
 
+// The argument is a BenchStore::Parameters value.
 void versionsOfApplication(benchmark::State& state)
 {
     BenchStore store;
-    bool complete = store.addVersions(STORED_VERSIONS);
+    bool complete = store.addVersions(STORED_VERSIONS, BenchStore::Parameters(state.range(0)));
     for (auto _ : state) {
         const QList<YDApplicationVersion> versions =
             YDApplicationVersion::getByApplicationId(store.db(), store.applicationId());
@@ -70,7 +71,7 @@ void versionsOfApplication(benchmark::State& state)
 void versionsOfApplicationPlain(benchmark::State& state)
 {
     BenchStore store;
-    bool complete = store.addVersions(STORED_VERSIONS);
+    bool complete = store.addVersions(STORED_VERSIONS, BenchStore::Parameters(state.range(0)));
     PlainSqliteStore plain(store.path());
     for (auto _ : state) {
         const std::vector<PlainSqliteStore::VersionRow> rows = plain.versionsOf(store.applicationId());
@@ -84,7 +85,7 @@ void versionsOfApplicationPlain(benchmark::State& state)
 
 BENCHMARK(storeNewVersion)->UseRealTime();
 BENCHMARK(storeNewVersionPlain)->UseRealTime();
-BENCHMARK(versionsOfApplication)->UseRealTime();
-BENCHMARK(versionsOfApplicationPlain)->UseRealTime();
+BENCHMARK(versionsOfApplication)->Arg(BenchStore::SAME_PARAMETERS)->Arg(BenchStore::OWN_PARAMETERS)->UseRealTime();
+BENCHMARK(versionsOfApplicationPlain)->Arg(BenchStore::SAME_PARAMETERS)->Arg(BenchStore::OWN_PARAMETERS)->UseRealTime();
 
 BENCHMARK_MAIN();
