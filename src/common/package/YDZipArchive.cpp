@@ -35,7 +35,10 @@ const int HOST_UNIX = 3;
 // instead of being mapped afresh, and page-faulted in again, for every walk. An entry
 // larger than the window (name and extra field reach 128 KB) widens it for that entry.
 const qsizetype DIRECTORY_WINDOW_SIZE = 64 * 1024;
-const qsizetype DATA_CHUNK_SIZE = 64 * 1024;
+// The input and output buffers of one read and the directory window together take less
+// than malloc's trim threshold (128 KB), so freeing them seldom shrinks the heap only for
+// the next read to grow it again and fault its pages back in.
+const qsizetype DATA_CHUNK_SIZE = 16 * 1024;
 
 quint16 le16(const uchar* p) { return quint16(p[0] | (p[1] << 8)); }
 quint32 le32(const uchar* p) { return quint32(le16(p)) | (quint32(le16(p + 2)) << 16); }
