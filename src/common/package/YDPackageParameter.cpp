@@ -8,6 +8,7 @@
 #include "YDPackageParameterText.h"
 
 #include <QDomElement>
+#include <QStringBuilder>
 
 namespace {
 
@@ -81,9 +82,10 @@ QString YDPackageParameter::elementName() const
     return _display.mid(_display.lastIndexOf('.') + 1);
 }
 
+// Built with QStringBuilder, so each line is allocated once rather than once per part.
 QString YDPackageParameter::elementLine(const QString& key, const QString& value) const
 {
-    return "elements." + _id + "." + key + "=" + value;
+    return u"elements." % _id % u'.' % key % u'=' % value;
 }
 
 QStringList YDPackageParameter::toYarlFormIni() const

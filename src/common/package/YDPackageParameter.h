@@ -2,6 +2,7 @@
 #define YDPACKAGEPARAMETER_H
 
 #include <QString>
+#include <QStringBuilder>
 #include <QStringList>
 #include <optional>
 
@@ -44,7 +45,7 @@ public:
 protected:
     // One line "elements.<id>.<key>=<value>"; values are written as they are, unescaped.
     QString elementLine(const QString& key, const QString& value) const;
-    static QString quoted(const QString& value) { return '"' + value + '"'; }
+    static QString quoted(const QString& value) { return u'"' % value % u'"'; }
 
     QString _id;
     PARAMETER_TYPE _type;
