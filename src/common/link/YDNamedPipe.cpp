@@ -59,11 +59,23 @@ bool YDNamedPipe::waitOrFail(short events, long timeToLive)
 
 bool YDNamedPipe::write(const char* data, size_t dataLength, size_t* written, long timeToLive)
 {
-    if (_pipeHandle == -1 || !waitOrFail(POLLOUT, timeToLive))
+    if (_pipeHandle == -1)
         return false;
-    // MSG_NOSIGNAL: a daemon that went away must give an error, not kill the host process
-    // with SIGPIPE.
-    const ssize_t sent = ::send(_pipeHandle, data, dataLength, MSG_NOSIGNAL);
+    // A fresh connection's send buffer takes a whole request, so the first send goes out
+    // without waiting; only a full buffer makes it poll. MSG_NOSIGNAL: a daemon that went
+    // away must give an error, not kill the host process with SIGPIPE.
+    ssize_t sent = ::send(_pipeHandle, data, dataLength, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        if (!waitOrFail(POLLOUT, timeToLive))
+            return false;
+        sent = ::send(_pipeHandle, data, dataLength, MSG_NOSIGNAL);
+    } else if (sent > 0 && size_t(sent) < dataLength) {
+        // The rest goes as one blocking send would have sent it: a blocking descriptor
+        // waits for room; a non-blocking one, or an error, leaves the partial count.
+        const ssize_t rest = ::send(_pipeHandle, data + sent, dataLength - size_t(sent), MSG_NOSIGNAL);
+        if (rest > 0)
+            sent += rest;
+    }
     if (sent < 0) {
         setFailure(YNP_WRITE_ERROR, errno);
         return false;

@@ -59,7 +59,6 @@ void YDNamedPipeClient::disconnect()
 {
     if (_pipeHandle == -1)
         return;
-    ::shutdown(_pipeHandle, SHUT_RDWR);
     ::close(_pipeHandle);
     _pipeHandle = -1;
 }

@@ -262,6 +262,29 @@ TEST_F(NamedPipeTest, WriteSendsOnceAndReportsAPartialCount)
     ::close(ends[1]);
 }
 
+TEST_F(NamedPipeTest, WriteLargerThanTheBufferSendsAllOnABlockingDescriptor)
+{
+    int ends[2];
+    ASSERT_EQ(0, ::socketpair(AF_UNIX, SOCK_STREAM, 0, ends));
+    TestPipe pipe("unused");
+    pipe.adopt(ends[0]);
+    const std::vector<char> data(8 * 1024 * 1024, 'x');
+    size_t drained = 0;
+    std::thread reader([&drained, peer = ends[1]] {
+        std::vector<char> buffer(64 * 1024);
+        ssize_t received;
+        while ((received = ::read(peer, buffer.data(), buffer.size())) > 0)
+            drained += size_t(received);
+    });
+    size_t count = 0;
+    EXPECT_TRUE(pipe.write(data.data(), data.size(), &count, 1000));
+    EXPECT_EQ(data.size(), count);
+    pipe.disconnect();
+    reader.join();
+    EXPECT_EQ(data.size(), drained);
+    ::close(ends[1]);
+}
+
 TEST_F(NamedPipeTest, DescriptorsAbove1024Work)
 {
     rlimit limit{};
