@@ -44,7 +44,7 @@ QByteArray YDExtProtocol::requestPayload(const char* requestName, const Protocol
 QByteArray YDExtProtocol::processRequest(YDRequestConnection* conn, const char* requestName,
                                          const ProtocolRequestArgsList& args)
 {
-    const QString command = QString::fromLatin1(requestName);
+    const QLatin1String command(requestName);
     if (!writeMessage(conn, requestPayload(requestName, args))) {
         _lastError = QStringLiteral("Unable to send %1 request to the Yarl Deployment server. %2.")
                          .arg(command, conn->errorString());

@@ -71,7 +71,7 @@ qint64 YDLocalRequestConnection::read(char* data, qint64 totalDataLength)
 
 QByteArray YDLocalRequestConnection::readAll()
 {
-    QByteArray chunk(FIRST_CHUNK_SIZE, '\0');
+    QByteArray chunk(FIRST_CHUNK_SIZE, Qt::Uninitialized);
     size_t received = 0;
     if (!_connectionHandle->read(chunk.data(), FIRST_CHUNK_SIZE, &received, _timeout) || received == 0)
         return QByteArray();
