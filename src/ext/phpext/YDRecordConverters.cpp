@@ -56,8 +56,9 @@ YDApplicationVersion applicationFromZval(zval* version)
     QString versionText = text(reader.find("version"));
     zend_long status = number(reader.find("status"));
     zend_long lastUpdated = number(reader.find("lastUpdated"));
-    QString userParams = text(reader.find("userParams"));
-    QString ydParams = text(reader.find("ydParams"));
+    // The parameter sets must be there, but no script object shows them: not decoded.
+    reader.find("userParams");
+    reader.find("ydParams");
     if (reader.missing())
         return YDApplicationVersion();
 
@@ -67,8 +68,6 @@ YDApplicationVersion applicationFromZval(zval* version)
     record.setVersion(versionText);
     record.setStatus(int(status));
     record.setLastUpdated(time_t(lastUpdated));
-    record.setUserParams(YDPackageParameters::fromSerialized(userParams));
-    record.setYdParams(YDPackageParameters::fromSerialized(ydParams));
     return record;
 }
 

@@ -15,7 +15,7 @@
 
 static void logApiCalled(const char* method)
 {
-    YDebug::yDebug1(YD_LOG) << QString("YarlDeploymentManager:: %1 API called").arg(QLatin1String(method)) << endl;
+    YDebug::yDebug1(YD_LOG) << "YarlDeploymentManager::" << method << "API called" << endl;
 }
 
 // The binding a manager uses: the argument, or the configured default when it is empty.
