@@ -31,8 +31,9 @@ QString textFrom(const YDDatabasePreparedStatement& s, int col, const QString& p
     return QString(text);
 }
 
-// Parameter columns hold the serialised form of their sets. previous was itself decoded
-// from a column, so no piece of it holds the separator and serialising it round-trips.
+// Parameter columns hold the serialised form of their sets. previous was itself read
+// from a column, so no piece of it holds the separator and serialising it round-trips;
+// taking it over shares its text instead of copying the column again.
 YDPackageParameters paramsFrom(const YDDatabasePreparedStatement& s, int col, const YDPackageParameters& previous)
 {
     const QLatin1StringView text = s.getLatin1(col);

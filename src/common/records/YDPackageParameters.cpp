@@ -1,6 +1,8 @@
 #include "YDPackageParameters.h"
 
+#include <optional>
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -20,44 +22,83 @@ qsizetype indexOfSeparator(QLatin1StringView text, qsizetype from)
     return found == std::string_view::npos ? -1 : qsizetype(found);
 }
 
-// Parses in one pass over any string view type: pieces between separators pair up as
-// name, value; the piece after the trailing separator (or any other piece left without
-// a partner) is dropped.
-template <typename View>
-YDPackageParameters parsePairs(View text)
+// Calls visit(name, value) for the pairs of text in order, in one pass over any string
+// view type: pieces between separators pair up as name, value; the piece after the
+// trailing separator (or any other piece left without a partner) is dropped. Returns
+// whether text holds whole pairs only, each piece followed by a separator.
+template <typename View, typename Visit>
+bool forEachPair(View text, Visit visit)
 {
-    YDPackageParameters params;
     qsizetype nameStart = 0;
     for (;;) {
         const qsizetype nameEnd = indexOfSeparator(text, nameStart);
         if (nameEnd < 0)
-            break;
+            return nameStart == text.size();
         const qsizetype valueStart = nameEnd + SEPARATOR_TEXT.size();
         const qsizetype valueEnd = indexOfSeparator(text, valueStart);
         const View name = text.sliced(nameStart, nameEnd - nameStart);
-        const View value = valueEnd < 0 ? text.sliced(valueStart) : text.sliced(valueStart, valueEnd - valueStart);
-        params.addParam(name.toString(), value.toString());
-        if (valueEnd < 0)
-            break;
+        if (valueEnd < 0) {
+            visit(name, text.sliced(valueStart));
+            return false;
+        }
+        visit(name, text.sliced(valueStart, valueEnd - valueStart));
         nameStart = valueEnd + SEPARATOR_TEXT.size();
     }
-    return params;
+}
+
+template <typename View>
+QMap<QString, QString> parsePairs(View text)
+{
+    QMap<QString, QString> entries;
+    forEachPair(text, [&entries](View name, View value) { entries.insert(name.toString(), value.toString()); });
+    return entries;
+}
+
+// Whether serialising the pairs of text gives text back: it holds whole pairs only, and
+// its names ascend strictly (so none repeats) in the order entries are listed in, which
+// for Latin-1 is the byte order QLatin1StringView compares by.
+bool serializesBackUnchanged(QLatin1StringView text)
+{
+    std::optional<QLatin1StringView> previousName;
+    bool ascending = true;
+    const bool whole = forEachPair(text, [&](QLatin1StringView name, QLatin1StringView) {
+        ascending = ascending && (!previousName || *previousName < name);
+        previousName = name;
+    });
+    return whole && ascending;
 }
 
 } // namespace
 
+const QMap<QString, QString>& YDPackageParameters::decoded() const
+{
+    if (!_pending.isEmpty()) {
+        _params = parsePairs(QLatin1StringView(_pending));
+        _pending.clear();
+    }
+    return _params;
+}
+
+QMap<QString, QString>& YDPackageParameters::decoded()
+{
+    std::as_const(*this).decoded();
+    return _params;
+}
+
 void YDPackageParameters::addParam(const QString& key, const QString& value)
 {
-    _params.insert(key, value);
+    decoded().insert(key, value);
 }
 
 QString YDPackageParameters::getValue(const QString& key) const
 {
-    return _params.value(key);
+    return decoded().value(key);
 }
 
 QString YDPackageParameters::serialize() const
 {
+    if (!_pending.isEmpty())
+        return QString::fromLatin1(_pending);
     QString result;
     for (auto it = _params.constBegin(); it != _params.constEnd(); ++it)
         result += it.key() + SEPARATOR + it.value() + SEPARATOR;
@@ -66,16 +107,25 @@ QString YDPackageParameters::serialize() const
 
 YDPackageParameters YDPackageParameters::fromSerialized(const QString& str)
 {
-    return parsePairs(QStringView(str));
+    YDPackageParameters params;
+    params._params = parsePairs(QStringView(str));
+    return params;
 }
 
 YDPackageParameters YDPackageParameters::fromSerialized(QLatin1StringView text)
 {
-    return parsePairs(text);
+    YDPackageParameters params;
+    if (serializesBackUnchanged(text))
+        params._pending = QByteArray(text.data(), text.size());
+    else
+        params._params = parsePairs(text);
+    return params;
 }
 
 bool YDPackageParameters::isSerializedAs(QLatin1StringView text) const
 {
+    if (!_pending.isEmpty())
+        return QLatin1StringView(_pending) == text;
     qsizetype at = 0;
     // Takes piece and a separator off the front of the rest of text, if they are there.
     const auto consume = [&text, &at](const QString& piece) {
@@ -95,8 +145,9 @@ bool YDPackageParameters::isSerializedAs(QLatin1StringView text) const
 
 QStringList YDPackageParameters::toString() const
 {
+    const QMap<QString, QString>& entries = decoded();
     QStringList lines;
-    for (auto it = _params.constBegin(); it != _params.constEnd(); ++it)
+    for (auto it = entries.constBegin(); it != entries.constEnd(); ++it)
         lines << QStringLiteral("%1=%2").arg(it.key(), it.value());
     return lines;
 }

@@ -1,6 +1,7 @@
 #ifndef YDPACKAGEPARAMETERS_H
 #define YDPACKAGEPARAMETERS_H
 
+#include <QByteArray>
 #include <QMap>
 #include <QString>
 #include <QStringList>
@@ -8,6 +9,11 @@
 // The values of a deployment's parameters: one value per name, always listed in
 // ascending order of the names (UTF-16 code unit order, so "B" comes before "a").
 // A plain value type.
+//
+// A set read from Latin-1 text keeps that text and decodes it into entries only when
+// they are first read or changed, since most sets read from the store are never looked
+// into. Reading therefore may change the object's members: one object must not be used
+// by two threads at once, not even for reads. Copies are independent objects.
 class YDPackageParameters
 {
 public:
@@ -22,7 +28,8 @@ public:
     // value holding the separator does not survive a round trip.
     QString serialize() const;
     static YDPackageParameters fromSerialized(const QString& str);
-    // The same for serialised text held as Latin-1 bytes.
+    // The same for serialised text held as Latin-1 bytes. Text that serialize() would
+    // give back unchanged is kept as it is and decoded on first use.
     static YDPackageParameters fromSerialized(QLatin1StringView text);
     // Whether serialize() gives exactly text; compares without building the text.
     bool isSerializedAs(QLatin1StringView text) const;
@@ -30,11 +37,18 @@ public:
     // One "name=value" line per entry.
     QStringList toString() const;
 
-    const_iterator begin() const { return _params.constBegin(); }
-    const_iterator end() const { return _params.constEnd(); }
+    const_iterator begin() const { return decoded().constBegin(); }
+    const_iterator end() const { return decoded().constEnd(); }
 
 private:
-    QMap<QString, QString> _params;
+    // The entries, decoding the pending text first if there is any.
+    const QMap<QString, QString>& decoded() const;
+    QMap<QString, QString>& decoded();
+
+    mutable QMap<QString, QString> _params;
+    // Serialised text not yet decoded into _params; empty once decoded. It is always
+    // exactly what serialize() gives for the entries it holds.
+    mutable QByteArray _pending;
 };
 
 #endif
