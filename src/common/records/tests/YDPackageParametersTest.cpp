@@ -1,3 +1,4 @@
+#include "ParameterExpectations.h"
 #include "YDPackageParameters.h"
 
 #include <gtest/gtest.h>
@@ -12,12 +13,23 @@ YDPackageParameters paramsOf(std::initializer_list<std::pair<const char*, const 
     return params;
 }
 
-QStringList entriesOf(const YDPackageParameters& params)
+// Every text of at most maxTokens tokens: separators whole and in parts, and names or
+// values that sort differently by code unit than by letter.
+QList<QByteArray> textsOfTokens(int maxTokens)
 {
-    QStringList entries;
-    for (auto it = params.begin(); it != params.end(); ++it)
-        entries << it.key() + "|" + it.value();
-    return entries;
+    const QByteArray tokens[] = {"a", "B", "\xe9", ";#*", ";", "#*"};
+    QList<QByteArray> texts = {QByteArray()};
+    QList<QByteArray> longest = texts;
+    for (int length = 1; length <= maxTokens; ++length) {
+        QList<QByteArray> longer;
+        for (const QByteArray& text : longest) {
+            for (const QByteArray& token : tokens)
+                longer << text + token;
+        }
+        texts << longer;
+        longest = longer;
+    }
+    return texts;
 }
 
 } // namespace
@@ -108,4 +120,56 @@ TEST(YDPackageParameters, GetValueAndCopiesAreIndependent)
     EXPECT_EQ("", original.getValue("b"));
     EXPECT_TRUE(original.getValue("missing").isEmpty());
     EXPECT_EQ("changed", copy.getValue("a"));
+}
+
+TEST(YDPackageParameters, Latin1TextReadsLikeItsDecodedFormWhicheverAccessorComesFirst)
+{
+    for (const QByteArray& latin1 : textsOfTokens(6)) {
+        SCOPED_TRACE(latin1.toStdString());
+        expectReadsLike(YDPackageParameters::fromSerialized(QString::fromLatin1(latin1)),
+                        YDPackageParameters::fromSerialized(QLatin1StringView(latin1)));
+    }
+}
+
+TEST(YDPackageParameters, SetReadFromTextKeepsItsOwnCopyOfTheText)
+{
+    QByteArray buffer("k;#*v;#*");
+    const YDPackageParameters params = YDPackageParameters::fromSerialized(QLatin1StringView(buffer));
+    buffer.fill('x');
+    EXPECT_EQ("k;#*v;#*", params.serialize());
+    EXPECT_EQ("v", params.getValue("k"));
+}
+
+TEST(YDPackageParameters, EmptyValueReadFromTextIsNotNullWhicheverAccessorComesFirst)
+{
+    const QByteArray text(";#*;#*k;#*;#*");
+    const YDPackageParameters params = YDPackageParameters::fromSerialized(QLatin1StringView(text));
+    EXPECT_FALSE(YDPackageParameters(params).getValue("k").isNull());
+    EXPECT_FALSE(YDPackageParameters(params).getValue("").isNull());
+    EXPECT_EQ(QStringList({"|", "k|"}), entriesOf(params));
+}
+
+TEST(YDPackageParameters, CopiesOfASetReadFromTextChangeIndependently)
+{
+    const QByteArray text("a;#*1;#*b;#*2;#*");
+    YDPackageParameters original = YDPackageParameters::fromSerialized(QLatin1StringView(text));
+    YDPackageParameters copy = original;
+    copy.addParam("a", "changed");
+    EXPECT_EQ("a;#*1;#*b;#*2;#*", original.serialize());
+    EXPECT_EQ("a;#*changed;#*b;#*2;#*", copy.serialize());
+
+    YDPackageParameters copyOfUndecoded = original;
+    original.addParam("c", "3");
+    EXPECT_EQ(QStringList({"a|1", "b|2", "c|3"}), entriesOf(original));
+    EXPECT_EQ(QStringList({"a|1", "b|2"}), entriesOf(copyOfUndecoded));
+
+    YDPackageParameters copyOfDecoded = copyOfUndecoded;
+    copyOfUndecoded.addParam("b", "x");
+    EXPECT_EQ("2", copyOfDecoded.getValue("b"));
+    EXPECT_EQ("x", copyOfUndecoded.getValue("b"));
+
+    YDPackageParameters assigned = paramsOf({{"z", "9"}});
+    assigned = YDPackageParameters::fromSerialized(QLatin1StringView(text));
+    EXPECT_EQ(QStringList({"a|1", "b|2"}), entriesOf(assigned));
+    EXPECT_TRUE(assigned.isSerializedAs(QLatin1StringView(text)));
 }
