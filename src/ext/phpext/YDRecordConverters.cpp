@@ -2,6 +2,9 @@
 
 #include "php_yarl_deployment.h"
 
+#include <QStringDecoder>
+#include <utility>
+
 namespace {
 
 // Looks up the members of one decoded object; the first missing one is logged.
@@ -29,16 +32,22 @@ private:
     bool _missing = false;
 };
 
-// A member's text: a string's bytes as UTF-8; a number as PHP writes it; anything
-// else (a list, an object, null) gives an empty text.
-QString text(zval* member)
+const char UTF8_BYTE_ORDER_MARK[] = "\xEF\xBB\xBF";
+
+// A member's text: a string as it is; a number as PHP writes it; anything else (a list,
+// an object, null) gives an empty text. Texts have always been read as the system's 8-bit
+// encoding, UTF-8, and that reading drops one leading byte order mark: so does this.
+zend_string* text(zval* member)
 {
     if (!member || Z_TYPE_P(member) == IS_ARRAY || Z_TYPE_P(member) == IS_OBJECT || Z_TYPE_P(member) == IS_NULL)
-        return QString();
+        return ZSTR_EMPTY_ALLOC();
     zend_string* bytes = zval_get_string(member);
-    QString result = QString::fromLocal8Bit(ZSTR_VAL(bytes), ZSTR_LEN(bytes));
+    const size_t markLength = sizeof UTF8_BYTE_ORDER_MARK - 1;
+    if (ZSTR_LEN(bytes) < markLength || memcmp(ZSTR_VAL(bytes), UTF8_BYTE_ORDER_MARK, markLength) != 0)
+        return bytes;
+    zend_string* unmarked = zend_string_init(ZSTR_VAL(bytes) + markLength, ZSTR_LEN(bytes) - markLength, false);
     zend_string_release(bytes);
-    return result;
+    return unmarked;
 }
 
 zend_long number(zval* member)
@@ -46,50 +55,90 @@ zend_long number(zval* member)
     return member ? zval_get_long(member) : 0;
 }
 
+// Puts text in place of an empty text.
+void fill(zend_string*& slot, zend_string* text)
+{
+    zend_string_release(slot);
+    slot = text;
+}
+
 } // namespace
 
-YDApplicationVersion applicationFromZval(zval* version)
+YDVersionValues::YDVersionValues()
+    : name(ZSTR_EMPTY_ALLOC()), version(ZSTR_EMPTY_ALLOC()), baseUrl(ZSTR_EMPTY_ALLOC())
+{
+}
+
+YDVersionValues::YDVersionValues(YDVersionValues&& other) noexcept
+    : name(std::exchange(other.name, ZSTR_EMPTY_ALLOC())), version(std::exchange(other.version, ZSTR_EMPTY_ALLOC())),
+      baseUrl(std::exchange(other.baseUrl, ZSTR_EMPTY_ALLOC())), status(other.status), lastUpdated(other.lastUpdated)
+{
+}
+
+YDVersionValues::~YDVersionValues()
+{
+    zend_string_release(name);
+    zend_string_release(version);
+    zend_string_release(baseUrl);
+}
+
+YDProductValues::YDProductValues() : baseUrl(ZSTR_EMPTY_ALLOC()), name(ZSTR_EMPTY_ALLOC())
+{
+}
+
+YDProductValues::~YDProductValues()
+{
+    zend_string_release(baseUrl);
+    zend_string_release(name);
+}
+
+bool versionFromZval(zval* version, YDVersionValues& values)
 {
     MemberReader reader(version);
-    QString baseUrl = text(reader.find("baseUrl"));
-    QString name = text(reader.find("name"));
-    QString versionText = text(reader.find("version"));
-    zend_long status = number(reader.find("status"));
-    zend_long lastUpdated = number(reader.find("lastUpdated"));
-    // The parameter sets must be there, but no script object shows them: not decoded.
+    zval* baseUrl = reader.find("baseUrl");
+    zval* name = reader.find("name");
+    zval* versionText = reader.find("version");
+    zval* status = reader.find("status");
+    zval* lastUpdated = reader.find("lastUpdated");
     reader.find("userParams");
     reader.find("ydParams");
     if (reader.missing())
-        return YDApplicationVersion();
+        return false;
 
-    YDApplicationVersion record;
-    record.setBaseUrl(baseUrl);
-    record.setName(name);
-    record.setVersion(versionText);
-    record.setStatus(int(status));
-    record.setLastUpdated(time_t(lastUpdated));
-    return record;
+    fill(values.baseUrl, text(baseUrl));
+    fill(values.name, text(name));
+    fill(values.version, text(versionText));
+    values.status = int(number(status)); // a status has always been an int
+    values.lastUpdated = number(lastUpdated);
+    return true;
 }
 
-YDApplication productFromZval(zval* product)
+bool productFromZval(zval* product, YDProductValues& values)
 {
     MemberReader reader(product);
-    QString baseUrl = text(reader.find("baseUrl"));
-    QString name = text(reader.find("name"));
+    zval* baseUrl = reader.find("baseUrl");
+    zval* name = reader.find("name");
     zval* versions = reader.find("versions");
     if (reader.missing())
-        return YDApplication();
+        return false;
 
-    YDApplication record(name, baseUrl);
-    QList<YDApplicationVersion> converted;
+    fill(values.baseUrl, text(baseUrl));
+    fill(values.name, text(name));
     if (Z_TYPE_P(versions) == IS_ARRAY) {
-        zval* version;
-        ZEND_HASH_FOREACH_VAL(Z_ARRVAL_P(versions), version) {
-            YDApplicationVersion entry = applicationFromZval(version);
-            if (!entry.getBaseUrl().isEmpty()) // a version that did not convert is dropped
-                converted.append(entry);
+        values.versions.reserve(zend_hash_num_elements(Z_ARRVAL_P(versions)));
+        zval* decoded;
+        ZEND_HASH_FOREACH_VAL(Z_ARRVAL_P(versions), decoded) {
+            YDVersionValues version;
+            if (versionFromZval(decoded, version) && ZSTR_LEN(version.baseUrl) > 0)
+                values.versions.push_back(std::move(version));
         } ZEND_HASH_FOREACH_END();
     }
-    record.setApplicationVersions(converted);
-    return record;
+    return true;
+}
+
+QString qtext(const zend_string* text)
+{
+    // A mark still at the start was not the one the reading dropped: keep it.
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    return utf8.decode(QByteArrayView(ZSTR_VAL(text), qsizetype(ZSTR_LEN(text))));
 }

@@ -60,16 +60,19 @@ ZEND_METHOD(YarlDeploymentApplication, getId)
     zend_string_release(version);
 }
 
-bool createDeploymentApplicationObject(const YDApplicationVersion& version, zval* object)
+bool createDeploymentApplicationObject(const YDVersionValues& version, zval* object)
 {
-    YDebug::yDebug1(YD_LOG) << "Creating DeploymentApplicationObject for version " << version.getVersion() << endl;
+    YDebug line = YDebug::yDebug1(YD_LOG);
+    if (line.active())
+        line << "Creating DeploymentApplicationObject for version " << qtext(version.version) << endl;
     zval args[5];
-    setUtf8String(&args[0], version.getName());
-    setUtf8String(&args[1], version.getVersion());
-    setUtf8String(&args[2], version.getBaseUrl());
-    ZVAL_LONG(&args[3], version.getStatus());
-    ZVAL_LONG(&args[4], zend_long(version.getLastUpdated()));
-    bool made = constructObject(deployment_application_class_entry_ptr, "YarlDeploymentApplication", 5, args, object);
+    ZVAL_STR_COPY(&args[0], version.name);
+    ZVAL_STR_COPY(&args[1], version.version);
+    ZVAL_STR_COPY(&args[2], version.baseUrl);
+    ZVAL_LONG(&args[3], version.status);
+    ZVAL_LONG(&args[4], version.lastUpdated);
+    static zend_function* const constructor = findMethod(deployment_application_class_entry_ptr, "YarlDeploymentApplication");
+    bool made = constructObject(deployment_application_class_entry_ptr, constructor, 5, args, object);
     for (zval& arg : args)
         zval_ptr_dtor(&arg);
     if (!made)

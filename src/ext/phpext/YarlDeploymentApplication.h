@@ -9,14 +9,14 @@
 #define APP_LAST_UPDATED_MEMBER "_lastUpdated"
 #define APP_PRODUCT_ID_MEMBER "_productId"
 
-#include "YDApplicationVersion.h"
+#include "YDRecordConverters.h"
 
 extern "C" {
 #include "php.h"
 }
 
-// A new YarlDeploymentApplication object for a version record; false (and no object)
+// A new YarlDeploymentApplication object with a version's values; false (and no object)
 // when its constructor cannot be run.
-bool createDeploymentApplicationObject(const YDApplicationVersion& version, zval* object);
+bool createDeploymentApplicationObject(const YDVersionValues& version, zval* object);
 
 #endif

@@ -75,14 +75,14 @@ ZEND_METHOD(YarlDeploymentManager, getStatus)
 // Stores one product object in the result under its base URL.
 static bool addProduct(zval* result, zval* productValue)
 {
-    YDApplication product = productFromZval(productValue);
+    YDProductValues product;
+    productFromZval(productValue, product);
     zval object;
     if (!createDeploymentProductObject(product, &object)) {
-        raiseAndLog(YD_ERROR_UNKNOWN, "Unable to create a product object for " + product.getBaseUrl());
+        raiseAndLog(YD_ERROR_UNKNOWN, "Unable to create a product object for " + qtext(product.baseUrl));
         return false;
     }
-    QByteArray key = product.getBaseUrl().toUtf8();
-    zend_symtable_str_update(Z_ARRVAL_P(result), key.constData(), key.size(), &object);
+    zend_symtable_update(Z_ARRVAL_P(result), product.baseUrl, &object);
     return true;
 }
 
@@ -176,10 +176,11 @@ ZEND_METHOD(YarlDeploymentManager, getProductById)
     if (!call.connect(YD_ERROR_SERVER_ERR, true))
         RETURN_FALSE;
     bool made = withAnswerData(call, productIdArgument(id), "the answer carries no product object", [&](zval* data) {
-        YDApplication product = productFromZval(data);
+        YDProductValues product;
+        productFromZval(data, product);
         if (createDeploymentProductObject(product, return_value))
             return true;
-        raiseAndLog(YD_ERROR_UNKNOWN, "Unable to create a product object for " + product.getBaseUrl());
+        raiseAndLog(YD_ERROR_UNKNOWN, "Unable to create a product object for " + qtext(product.baseUrl));
         return false;
     });
     if (!made)
@@ -195,7 +196,7 @@ ZEND_METHOD(YarlDeploymentManager, getApplicationById)
     ZEND_PARSE_PARAMETERS_END();
     (void)id; // the daemon has no command that fetches one version by id
 
-    if (!createDeploymentApplicationObject(YDApplicationVersion(), return_value))
+    if (!createDeploymentApplicationObject(YDVersionValues(), return_value))
         RETURN_FALSE;
 }
 
@@ -279,10 +280,11 @@ ZEND_METHOD(YarlDeploymentManager, stage)
         RETURN_FALSE;
 
     bool made = withAnswerData(call, args, "the answer carries no version object", [&](zval* data) {
-        YDApplicationVersion version = applicationFromZval(data);
+        YDVersionValues version;
+        versionFromZval(data, version);
         if (createDeploymentApplicationObject(version, return_value))
             return true;
-        raiseAndLog(YD_ERROR_UNKNOWN, "Unable to create an application object for version " + version.getVersion());
+        raiseAndLog(YD_ERROR_UNKNOWN, "Unable to create an application object for version " + qtext(version.version));
         return false;
     });
     if (!made)

@@ -52,28 +52,35 @@ ZEND_METHOD(YarlDeploymentProduct, getBaseUrl)
 
 // The product's applications keyed by application id (base URL "@" version); a later
 // version with the same version text replaces an earlier one.
-static bool makeApplications(const YDApplication& application, zval* applications)
+static bool makeApplications(const YDProductValues& product, zval* applications)
 {
     array_init(applications);
-    for (const YDApplicationVersion& version : application.getApplicationVersions()) {
+    for (const YDVersionValues& version : product.versions) {
         zval object;
         if (!createDeploymentApplicationObject(version, &object))
             return false;
-        QByteArray id = (application.getBaseUrl() + "@" + version.getVersion()).toUtf8();
-        zend_symtable_str_update(Z_ARRVAL_P(applications), id.constData(), id.size(), &object);
+        zend_string* id = zend_string_concat3(ZSTR_VAL(product.baseUrl), ZSTR_LEN(product.baseUrl), "@", 1,
+                                              ZSTR_VAL(version.version), ZSTR_LEN(version.version));
+        zend_symtable_update(Z_ARRVAL_P(applications), id, &object);
+        zend_string_release(id);
     }
     return true;
 }
 
-bool createDeploymentProductObject(const YDApplication& application, zval* object)
+bool createDeploymentProductObject(const YDProductValues& product, zval* object)
 {
-    YDebug::yDebug2(YD_LOG) << "Creating deployment product object for" << application.getPersistencyId()
-                            << application.getName() << application.getBaseUrl() << endl;
+    YDebug line = YDebug::yDebug2(YD_LOG);
+    if (line.active()) {
+        const int persistencyId = -1; // a product from an answer has no row of its own
+        line << "Creating deployment product object for" << persistencyId << qtext(product.name)
+             << qtext(product.baseUrl) << endl;
+    }
     zval args[3];
-    setUtf8String(&args[0], application.getBaseUrl());
-    setUtf8String(&args[1], application.getName());
-    bool made = makeApplications(application, &args[2])
-                && constructObject(deployment_product_class_entry_ptr, "YarlDeploymentProduct", 3, args, object);
+    ZVAL_STR_COPY(&args[0], product.baseUrl);
+    ZVAL_STR_COPY(&args[1], product.name);
+    static zend_function* const constructor = findMethod(deployment_product_class_entry_ptr, "YarlDeploymentProduct");
+    bool made = makeApplications(product, &args[2])
+                && constructObject(deployment_product_class_entry_ptr, constructor, 3, args, object);
     for (zval& arg : args)
         zval_ptr_dtor(&arg);
     if (!made)

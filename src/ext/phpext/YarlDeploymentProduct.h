@@ -7,15 +7,15 @@
 #define PROD_APPLICATIONS_MEMBER "_applications"
 #define PROD_IS_ROLLBACKABLE_MEMBER "_isRollbackable"
 
-#include "YDApplication.h"
+#include "YDRecordConverters.h"
 
 extern "C" {
 #include "php.h"
 }
 
-// A new YarlDeploymentProduct object for an application record, holding one application
+// A new YarlDeploymentProduct object with a product's values, holding one application
 // object per version keyed by application id; false (and no object) when any of the
 // objects cannot be made.
-bool createDeploymentProductObject(const YDApplication& application, zval* object);
+bool createDeploymentProductObject(const YDProductValues& product, zval* object);
 
 #endif
