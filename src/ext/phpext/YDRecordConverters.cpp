@@ -92,7 +92,7 @@ YDProductValues::~YDProductValues()
     zend_string_release(name);
 }
 
-bool versionFromZval(zval* version, YDVersionValues& values)
+bool applicationFromZval(zval* version, YDVersionValues& values)
 {
     MemberReader reader(version);
     zval* baseUrl = reader.find("baseUrl");
@@ -129,7 +129,7 @@ bool productFromZval(zval* product, YDProductValues& values)
         zval* decoded;
         ZEND_HASH_FOREACH_VAL(Z_ARRVAL_P(versions), decoded) {
             YDVersionValues version;
-            if (versionFromZval(decoded, version) && ZSTR_LEN(version.baseUrl) > 0)
+            if (applicationFromZval(decoded, version) && ZSTR_LEN(version.baseUrl) > 0)
                 values.versions.push_back(std::move(version));
         } ZEND_HASH_FOREACH_END();
     }

@@ -45,7 +45,7 @@ struct YDProductValues
 // the values as they were; nothing is raised. A version's parameter sets are required but
 // not read: no script object shows them. A product keeps the versions that could be read
 // and have a base URL.
-bool versionFromZval(zval* version, YDVersionValues& values);
+bool applicationFromZval(zval* version, YDVersionValues& values);
 bool productFromZval(zval* product, YDProductValues& values);
 
 // A PHP text as a QString, for log lines and messages.

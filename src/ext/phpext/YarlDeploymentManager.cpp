@@ -281,7 +281,7 @@ ZEND_METHOD(YarlDeploymentManager, stage)
 
     bool made = withAnswerData(call, args, "the answer carries no version object", [&](zval* data) {
         YDVersionValues version;
-        versionFromZval(data, version);
+        applicationFromZval(data, version);
         if (createDeploymentApplicationObject(version, return_value))
             return true;
         raiseAndLog(YD_ERROR_UNKNOWN, "Unable to create an application object for version " + qtext(version.version));
