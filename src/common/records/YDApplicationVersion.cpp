@@ -31,13 +31,12 @@ QString textFrom(const YDDatabasePreparedStatement& s, int col, const QString& p
     return QString(text);
 }
 
-// Parameter columns hold the serialised form of their sets. previous was itself read
-// from a column, so no piece of it holds the separator and serialising it round-trips;
-// taking it over shares its text instead of copying the column again.
+// Parameter columns hold the serialised form of their sets, kept undecoded until used.
+// A set read from the same text as previous shares its copy of the text.
 YDPackageParameters paramsFrom(const YDDatabasePreparedStatement& s, int col, const YDPackageParameters& previous)
 {
     const QLatin1StringView text = s.getLatin1(col);
-    if (previous.isSerializedAs(text))
+    if (previous.isUndecodedTextOf(text))
         return previous;
     return YDPackageParameters::fromSerialized(text);
 }

@@ -97,10 +97,11 @@ QString YDPackageParameters::getValue(const QString& key) const
 
 QString YDPackageParameters::serialize() const
 {
-    if (!_pending.isEmpty())
+    if (hasPendingTextAsSerialized())
         return QString::fromLatin1(_pending);
+    const QMap<QString, QString>& entries = decoded();
     QString result;
-    for (auto it = _params.constBegin(); it != _params.constEnd(); ++it)
+    for (auto it = entries.constBegin(); it != entries.constEnd(); ++it)
         result += it.key() + SEPARATOR + it.value() + SEPARATOR;
     return result;
 }
@@ -115,17 +116,25 @@ YDPackageParameters YDPackageParameters::fromSerialized(const QString& str)
 YDPackageParameters YDPackageParameters::fromSerialized(QLatin1StringView text)
 {
     YDPackageParameters params;
-    if (serializesBackUnchanged(text))
-        params._pending = QByteArray(text.data(), text.size());
-    else
-        params._params = parsePairs(text);
+    params._pending = QByteArray(text.data(), text.size());
     return params;
+}
+
+bool YDPackageParameters::isUndecodedTextOf(QLatin1StringView text) const
+{
+    return !_pending.isEmpty() && QLatin1StringView(_pending) == text;
+}
+
+bool YDPackageParameters::hasPendingTextAsSerialized() const
+{
+    return !_pending.isEmpty() && serializesBackUnchanged(QLatin1StringView(_pending));
 }
 
 bool YDPackageParameters::isSerializedAs(QLatin1StringView text) const
 {
-    if (!_pending.isEmpty())
+    if (hasPendingTextAsSerialized())
         return QLatin1StringView(_pending) == text;
+    const QMap<QString, QString>& entries = decoded();
     qsizetype at = 0;
     // Takes piece and a separator off the front of the rest of text, if they are there.
     const auto consume = [&text, &at](const QString& piece) {
@@ -136,7 +145,7 @@ bool YDPackageParameters::isSerializedAs(QLatin1StringView text) const
         at = end;
         return true;
     };
-    for (auto it = _params.constBegin(); it != _params.constEnd(); ++it) {
+    for (auto it = entries.constBegin(); it != entries.constEnd(); ++it) {
         if (!consume(it.key()) || !consume(it.value()))
             return false;
     }

@@ -28,11 +28,14 @@ public:
     // value holding the separator does not survive a round trip.
     QString serialize() const;
     static YDPackageParameters fromSerialized(const QString& str);
-    // The same for serialised text held as Latin-1 bytes. Text that serialize() would
-    // give back unchanged is kept as it is and decoded on first use.
+    // The same for serialised text held as Latin-1 bytes; the text is kept and decoded
+    // on first use.
     static YDPackageParameters fromSerialized(QLatin1StringView text);
     // Whether serialize() gives exactly text; compares without building the text.
     bool isSerializedAs(QLatin1StringView text) const;
+    // Whether the set holds text, as read by fromSerialized() and not decoded since, so
+    // that reading text again would give a set just like this one.
+    bool isUndecodedTextOf(QLatin1StringView text) const;
 
     // One "name=value" line per entry.
     QStringList toString() const;
@@ -46,8 +49,10 @@ private:
     QMap<QString, QString>& decoded();
 
     mutable QMap<QString, QString> _params;
-    // Serialised text not yet decoded into _params; empty once decoded. It is always
-    // exactly what serialize() gives for the entries it holds.
+    // Whether there is pending text and serialize() would give it back unchanged.
+    bool hasPendingTextAsSerialized() const;
+
+    // Serialised text not yet decoded into _params; empty once decoded.
     mutable QByteArray _pending;
 };
 

@@ -105,11 +105,13 @@ TEST(StoredParameters, ChangingTheSetOfOneVersionLeavesTheOthersAsRead)
 }
 
 // Text no set serialises to (unordered or repeated names, pieces without a partner)
-// reads as the entries it decodes to, also when a row with the same entries follows.
+// reads as the entries it decodes to, also when the row before held the same text or
+// the same entries.
 TEST(StoredParameters, ColumnsThatDoNotSerializeBackReadAsTheirEntries)
 {
-    const QList<QByteArray> texts = {"b;#*2;#*a;#*1;#*", "a;#*1;#*b;#*2;#*", "k;#*1;#*k;#*2;#*", "k;#*2;#*",
-                                     "a;#*1;#*junk", "a;#*1", "no separator", "", "\xe9;#*1;#*z;#*2;#*"};
+    const QList<QByteArray> texts = {"b;#*2;#*a;#*1;#*", "b;#*2;#*a;#*1;#*", "a;#*1;#*b;#*2;#*",
+                                     "k;#*1;#*k;#*2;#*", "k;#*2;#*", "a;#*1;#*junk", "a;#*1;#*junk", "a;#*1",
+                                     "no separator", "", "", "\xe9;#*1;#*z;#*2;#*"};
     VersionStore store;
     for (const QByteArray& text : texts)
         store.addVersion(QString::fromLatin1(text), QString::fromLatin1(text));

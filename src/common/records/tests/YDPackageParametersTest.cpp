@@ -173,3 +173,18 @@ TEST(YDPackageParameters, CopiesOfASetReadFromTextChangeIndependently)
     EXPECT_EQ(QStringList({"a|1", "b|2"}), entriesOf(assigned));
     EXPECT_TRUE(assigned.isSerializedAs(QLatin1StringView(text)));
 }
+
+TEST(YDPackageParameters, IsUndecodedTextOfOnlyTheTextReadAndOnlyUntilDecoded)
+{
+    const QByteArray text("b;#*2;#*a;#*1;#*");
+    const YDPackageParameters read = YDPackageParameters::fromSerialized(QLatin1StringView(text));
+    EXPECT_TRUE(read.isUndecodedTextOf(QLatin1StringView(text)));
+    EXPECT_FALSE(read.isUndecodedTextOf(QLatin1StringView("a;#*1;#*b;#*2;#*")));
+    EXPECT_FALSE(read.isUndecodedTextOf(QLatin1StringView("b;#*2;#*a;#*1;#")));
+
+    YDPackageParameters decoded = read;
+    EXPECT_EQ("1", decoded.getValue("a"));
+    EXPECT_FALSE(decoded.isUndecodedTextOf(QLatin1StringView(text)));
+    EXPECT_FALSE(paramsOf({{"b", "2"}, {"a", "1"}}).isUndecodedTextOf(QLatin1StringView(text)));
+    EXPECT_FALSE(YDPackageParameters().isUndecodedTextOf(QLatin1StringView("")));
+}
