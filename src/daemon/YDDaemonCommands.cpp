@@ -29,13 +29,28 @@ QByteArray YDDaemonCommands::errorAnswer(YD_ERROR_CODE code, const QString& text
 
 QByteArray YDDaemonCommands::answer(const QByteArray& payload)
 {
+    return *respond(payload, true);
+}
+
+std::optional<QByteArray> YDDaemonCommands::quickAnswer(const QByteArray& payload)
+{
+    return respond(payload, false);
+}
+
+std::optional<QByteArray> YDDaemonCommands::respond(const QByteArray& payload, bool mayWait)
+{
     QByteArray command = "(none)";
     try {
         const YDDaemonRequest request = YDDaemonRequest::parse(payload);
         command = request.command();
+        const bool quick = command == "getStatus";
+        if (!quick && !mayWait)
+            return std::nullopt;
         yDebug1(YD_LOG) << "Request" << command << endl;
-        if (command == "getStatus")
-            return successAnswer(QString());
+        if (quick) {
+            static const QByteArray statusAnswer = successAnswer(QString());
+            return statusAnswer;
+        }
         if (command == "getProducts")
             return productsAnswer();
         const std::lock_guard<std::mutex> lock(_mutex);

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QString>
 #include <mutex>
+#include <optional>
 
 class YDDaemonRequest;
 class YDDeploymentService;
@@ -23,9 +24,13 @@ public:
     // A null byte array means the request gets no answer: getProducts has no way to
     // report a failure, so the connection is closed instead.
     QByteArray answer(const QByteArray& payload);
+    // The answer when it needs no registry, so that it never waits (getStatus, and
+    // requests that are no command); nothing for a command that answer() has to run.
+    std::optional<QByteArray> quickAnswer(const QByteArray& payload);
     static QByteArray errorAnswer(YD_ERROR_CODE code, const QString& text);
 
 private:
+    std::optional<QByteArray> respond(const QByteArray& payload, bool mayWait);
     // The answer's data, or an empty text for none.
     QString run(const YDDaemonRequest& request, const QByteArray& command);
     QByteArray productsAnswer();
