@@ -1,7 +1,6 @@
 #include "YDClientConnection.h"
 
 #include <cerrno>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -9,13 +8,22 @@ namespace {
 
 // More digits than this always declare more than MAX_REQUEST_SIZE.
 const int MAX_LENGTH_DIGITS = 10;
+// Most requests arrive whole in one read of this size, and a frame that is no frame is
+// noticed before more of it is held.
+const long FIRST_READ = 4096;
 const long CHUNK = 64 * 1024;
-const std::chrono::milliseconds FINISH_TIME(1000);
+// Reads per call while draining, so that a client that keeps sending cannot keep the
+// serving thread to itself.
+const int DRAIN_READS = 16;
+
+bool wouldBlock()
+{
+    return errno == EAGAIN || errno == EWOULDBLOCK;
+}
 
 } // namespace
 
-YDClientConnection::YDClientConnection(int fd, int stopFd, std::chrono::milliseconds timeLimit)
-    : _fd(fd), _stopFd(stopFd), _timeLimit(timeLimit)
+YDClientConnection::YDClientConnection(int fd) : _fd(fd)
 {
 }
 
@@ -24,39 +32,26 @@ YDClientConnection::~YDClientConnection()
     ::close(_fd);
 }
 
-YDClientConnection::Wait YDClientConnection::waitFor(short events, Clock::time_point deadline, bool stoppable) const
+long YDClientConnection::receive(long most)
 {
-    for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        if (left.count() <= 0)
-            return TIME_UP;
-        pollfd fds[2] = {{_fd, events, 0}, {_stopFd, POLLIN, 0}};
-        const int ready = ::poll(fds, stoppable ? 2 : 1, int(left.count()));
-        if (ready < 0 && errno != EINTR)
-            return STOP;
-        if (ready > 0)
-            return fds[1].revents ? STOP : READY;
-    }
-}
-
-long YDClientConnection::receive(QByteArray* buffer, long most)
-{
-    const qsizetype before = buffer->size();
-    buffer->resize(before + most);
+    const qsizetype before = _received.size();
+    _received.resize(before + most);
     long got;
     do {
-        got = long(::recv(_fd, buffer->data() + before, size_t(most), 0));
+        got = long(::recv(_fd, _received.data() + before, size_t(most), 0));
     } while (got < 0 && errno == EINTR);
-    buffer->resize(before + qMax(got, 0L));
+    const int error = errno;
+    _received.resize(before + qMax(got, 0L));
+    errno = error;
     return got;
 }
 
-qint64 YDClientConnection::declaredLength(const QByteArray& received)
+qint64 YDClientConnection::declaredLength()
 {
-    const qsizetype colon = received.indexOf(':');
-    const qsizetype digits = colon < 0 ? received.size() : colon;
+    const qsizetype colon = _received.indexOf(':');
+    const qsizetype digits = colon < 0 ? _received.size() : colon;
     for (qsizetype i = 0; i < qMin<qsizetype>(digits, MAX_LENGTH_DIGITS + 1); ++i) {
-        if (received[i] < '0' || received[i] > '9') {
+        if (_received[i] < '0' || _received[i] > '9') {
             _problem = "The request does not start with its length and a colon";
             return -1;
         }
@@ -67,69 +62,93 @@ qint64 YDClientConnection::declaredLength(const QByteArray& received)
     }
     if (colon < 0)
         return 0;
-    const qint64 length = received.left(colon).toLongLong();
+    const qint64 length = _received.left(colon).toLongLong();
     if (colon == 0 || length == 0)
         _problem = "The request declares no length";
     else if (length > MAX_REQUEST_SIZE)
         _problem = QString("The request declares %1 bytes; at most %2 are accepted").arg(length).arg(int(MAX_REQUEST_SIZE));
-    else
+    else {
+        _prefixSize = colon + 1;
         return length;
+    }
     return -1;
 }
 
-YDClientConnection::Outcome YDClientConnection::readRequest(QByteArray* payload)
+YDClientConnection::Outcome YDClientConnection::readRequest()
 {
-    const Clock::time_point deadline = Clock::now() + _timeLimit;
-    QByteArray received;
-    qint64 length = 0;
     for (;;) {
-        if (length == 0) {
-            length = declaredLength(received);
-            if (length < 0)
+        // Once the length is known, one byte more than the rest of the frame is asked for:
+        // getting fewer shows that the client sent nothing beyond its request.
+        const long most = _length > 0 ? long(qMin<qint64>(CHUNK, _prefixSize + _length - _received.size())) + 1
+                                      : FIRST_READ;
+        const long got = receive(most);
+        if (got == 0)
+            return CLOSED;
+        if (got < 0)
+            return wouldBlock() ? INCOMPLETE : CLOSED;
+        if (_length == 0) {
+            _length = declaredLength();
+            if (_length < 0)
                 return BAD_FRAME;
         }
-        const qsizetype prefix = received.indexOf(':') + 1;
-        if (length > 0 && received.size() - prefix >= length) {
-            *payload = received.mid(prefix, length);
+        const qint64 frameSize = _prefixSize + _length;
+        if (_length > 0 && _received.size() >= frameSize) {
+            _mayHoldUnreadBytes = got == most || _received.size() > frameSize;
+            _payload = _received.mid(_prefixSize, _length);
+            _received = QByteArray();
             return REQUEST;
         }
-        const Wait wait = waitFor(POLLIN, deadline);
-        if (wait != READY)
-            return wait == STOP ? STOPPED : TIMED_OUT;
-        // While the prefix is incomplete, read only a little, so that a frame that is no
-        // frame is noticed before much of it is held.
-        const long most = length > 0 ? long(qMin<qint64>(CHUNK, prefix + length - received.size())) : 16;
-        if (receive(&received, most) <= 0)
-            return CLOSED;
+        // A short read took everything that had arrived.
+        if (got < most)
+            return INCOMPLETE;
     }
 }
 
 QByteArray YDClientConnection::frame(const QByteArray& payload)
 {
-    return QByteArray::number(payload.size()) + ":" + payload;
+    QByteArray framed = QByteArray::number(payload.size());
+    framed.reserve(framed.size() + 1 + payload.size());
+    framed += ':';
+    framed += payload;
+    return framed;
 }
 
-bool YDClientConnection::sendAnswer(const QByteArray& payload)
+YDClientConnection::Progress YDClientConnection::sendAnswer(const QByteArray& payload)
 {
-    const QByteArray frame = YDClientConnection::frame(payload);
-    const Clock::time_point deadline = Clock::now() + _timeLimit;
-    qsizetype sent = 0;
-    while (sent < frame.size()) {
-        if (waitFor(POLLOUT, deadline, false) != READY)
-            return false;
-        const ssize_t written = ::send(_fd, frame.constData() + sent, size_t(frame.size() - sent), MSG_NOSIGNAL);
-        if (written < 0 && errno != EINTR && errno != EAGAIN)
-            return false;
-        sent += qMax<ssize_t>(written, 0);
-    }
-    return true;
+    _answer = frame(payload);
+    _sent = 0;
+    return continueSending();
 }
 
-void YDClientConnection::finish()
+YDClientConnection::Progress YDClientConnection::continueSending()
+{
+    while (_sent < _answer.size()) {
+        const ssize_t written = ::send(_fd, _answer.constData() + _sent, size_t(_answer.size() - _sent),
+                                       MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return wouldBlock() ? BLOCKED : FAILED;
+        }
+        _sent += written;
+    }
+    _answer = QByteArray();
+    return DONE;
+}
+
+YDClientConnection::Progress YDClientConnection::drain()
 {
     ::shutdown(_fd, SHUT_WR);
-    const Clock::time_point deadline = Clock::now() + FINISH_TIME;
-    QByteArray dropped;
-    while (waitFor(POLLIN, deadline) == READY && receive(&dropped, CHUNK) > 0)
-        dropped.clear();
+    return continueDraining();
+}
+
+YDClientConnection::Progress YDClientConnection::continueDraining()
+{
+    char dropped[16 * 1024];
+    for (int reads = 0; reads < DRAIN_READS; ++reads) {
+        const ssize_t got = ::recv(_fd, dropped, sizeof dropped, 0);
+        if (got == 0 || (got < 0 && errno != EINTR))
+            return got < 0 && wouldBlock() ? BLOCKED : DONE;
+    }
+    return BLOCKED;
 }

@@ -3,56 +3,72 @@
 
 #include <QByteArray>
 #include <QString>
-#include <chrono>
 
 // One accepted client: it sends one framed request (its decimal byte length, ":" and the
-// payload) and gets one framed answer, then the connection is closed. The client is not
-// trusted: the request size is capped, every wait has a time limit, and every wait also
-// ends when the daemon is told to stop (the stop descriptor becomes readable).
+// payload) and gets one framed answer, then the connection is closed. The descriptor is
+// non-blocking: every call does what the socket allows at once and says whether it has to
+// be called again once the socket is ready, so that one thread can serve many clients.
+// The client is not trusted: the request size is capped; time limits are the caller's.
 class YDClientConnection
 {
 public:
     enum { MAX_REQUEST_SIZE = 1024 * 1024 };
     enum Outcome {
-        REQUEST,   // a complete request
-        BAD_FRAME, // not a frame this daemon accepts; problem() says why
-        CLOSED,    // the client closed before the request was complete
-        TIMED_OUT, // the request did not arrive within the time limit
-        STOPPED    // the daemon is stopping
+        INCOMPLETE, // call again when the socket is readable
+        REQUEST,    // a complete request; see payload()
+        BAD_FRAME,  // not a frame this daemon accepts; problem() says why
+        CLOSED      // the client closed before the request was complete
+    };
+    enum Progress {
+        DONE,
+        BLOCKED, // call again when the socket is ready
+        FAILED   // the client is gone
     };
 
-    // Takes ownership of the descriptor. timeLimit bounds the whole request and the whole
-    // answer, each.
-    YDClientConnection(int fd, int stopFd, std::chrono::milliseconds timeLimit);
+    // Takes ownership of the non-blocking descriptor.
+    explicit YDClientConnection(int fd);
     ~YDClientConnection();
     YDClientConnection(const YDClientConnection&) = delete;
     YDClientConnection& operator=(const YDClientConnection&) = delete;
 
-    Outcome readRequest(QByteArray* payload);
+    int descriptor() const { return _fd; }
+
+    // Reads what has arrived.
+    Outcome readRequest();
+    QByteArray payload() const { return _payload; }
     QString problem() const { return _problem; }
-    bool sendAnswer(const QByteArray& payload);
+
+    // Sends what the socket takes of the framed answer; continueSending() sends the rest.
+    Progress sendAnswer(const QByteArray& payload);
+    Progress continueSending();
     // The payload's decimal byte length, ":" and the payload.
     static QByteArray frame(const QByteArray& payload);
-    // Ends the connection: what the client still sends is read and dropped for a moment,
-    // so that closing does not reset the connection before the client has read the answer.
-    void finish();
+
+    // Closing a socket that holds unread bytes resets the connection, and the client may
+    // then lose the answer. That can only happen when the client sent more than its
+    // request, or the request was refused before all of it was read.
+    bool mayHoldUnreadBytes() const { return _mayHoldUnreadBytes; }
+    // Ends sending and reads and drops what the client still sends; DONE once the client
+    // has closed its end.
+    Progress drain();
+    Progress continueDraining();
 
 private:
-    typedef std::chrono::steady_clock Clock;
-    enum Wait { READY, TIME_UP, STOP };
-
-    // A stoppable wait also ends when the daemon is told to stop; sending an answer is
-    // not stoppable, so that a command that ran to its end is still answered.
-    Wait waitFor(short events, Clock::time_point deadline, bool stoppable = true) const;
-    // Reads what has arrived, appending to the buffer; 0 when the client closed, -1 on error.
-    long receive(QByteArray* buffer, long most);
+    // Reads at most `most` bytes, appending them; 0 when the client closed, -1 on error
+    // (errno says which; EAGAIN when nothing has arrived).
+    long receive(long most);
     // The declared length once the prefix is complete, 0 while it is not, -1 for a bad one.
-    qint64 declaredLength(const QByteArray& received);
+    qint64 declaredLength();
 
     int _fd;
-    int _stopFd;
-    std::chrono::milliseconds _timeLimit;
+    QByteArray _received;
+    qsizetype _prefixSize = 0;
+    qint64 _length = 0;
+    QByteArray _payload;
     QString _problem;
+    QByteArray _answer;
+    qsizetype _sent = 0;
+    bool _mayHoldUnreadBytes = true;
 };
 
 #endif

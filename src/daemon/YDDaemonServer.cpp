@@ -10,33 +10,48 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
-#include <poll.h>
+#include <sys/epoll.h>
 #include <sys/socket.h>
-#include <thread>
 #include <unistd.h>
 
 int YDDaemonServer::_stopPipe[2] = {-1, -1};
 
 namespace {
 
+// How long a client that sent more than its request gets to close its end once answered.
+const std::chrono::milliseconds FINISH_TIME(1000);
+const int EVENTS_AT_ONCE = 64;
+
 void onStopSignal(int)
 {
     YDDaemonServer::stop();
 }
 
+[[noreturn]] void fail(const char* what)
+{
+    throw YException(QString("%1. %2").arg(QLatin1String(what), QString::fromLocal8Bit(strerror(errno))));
+}
+
 } // namespace
 
 YDDaemonServer::YDDaemonServer(YDDaemonCommands& commands, std::chrono::milliseconds requestTimeLimit)
-    : _commands(commands), _requestTimeLimit(requestTimeLimit), _connections(0)
+    : _commands(commands), _requestTimeLimit(requestTimeLimit), _commandPool(commands, COMMAND_THREADS),
+      _waitSet(::epoll_create1(EPOLL_CLOEXEC)), _accepting(false)
 {
+    if (_waitSet < 0)
+        fail("Unable to create an epoll instance");
     if (_stopPipe[0] < 0 && ::pipe2(_stopPipe, O_CLOEXEC | O_NONBLOCK) != 0)
-        throw YException(QString("Unable to create a pipe. %1").arg(QString::fromLocal8Bit(strerror(errno))));
+        fail("Unable to create a pipe");
     // Before the socket exists, so that a signal never ends the process with its socket
     // file left behind.
     installSignalHandlers();
 }
 
-YDDaemonServer::~YDDaemonServer() = default;
+YDDaemonServer::~YDDaemonServer()
+{
+    _clients.clear();
+    ::close(_waitSet);
+}
 
 void YDDaemonServer::stop()
 {
@@ -56,35 +71,85 @@ void YDDaemonServer::installSignalHandlers()
     signal(SIGPIPE, SIG_IGN);
 }
 
-void YDDaemonServer::serve(YDListeningSocket& socket)
+void YDDaemonServer::watch(int fd, unsigned events)
 {
-    while (waitForClient(socket.descriptor()))
-        acceptClient(socket.descriptor());
-    yDebugNotice(YD_LOG) << "Stopping: no new connections are accepted" << endl;
-    socket.close();
-    waitUntilIdle();
+    epoll_event event{};
+    event.events = events;
+    event.data.fd = fd;
+    if (::epoll_ctl(_waitSet, EPOLL_CTL_ADD, fd, &event) != 0)
+        fail("Unable to wait for a descriptor");
 }
 
-bool YDDaemonServer::waitForClient(int listeningFd)
+// A client is in the wait set only while it has to be waited for: one whose command runs
+// must not wake the loop again and again by hanging up meanwhile.
+bool YDDaemonServer::watch(int fd, Client& client, unsigned events)
 {
-    for (;;) {
-        pollfd fds[2] = {{listeningFd, POLLIN, 0}, {_stopPipe[0], POLLIN, 0}};
-        if (::poll(fds, 2, -1) < 0) {
-            if (errno == EINTR)
-                continue;
-            yDebugError(YD_LOG) << "Waiting for clients failed:" << strerror(errno) << endl;
-            return false;
-        }
-        if (fds[1].revents)
-            return false;
-        if (fds[0].revents)
-            return true;
+    if (events == client.watched)
+        return true;
+    epoll_event event{};
+    event.events = events;
+    event.data.fd = fd;
+    const int operation = client.watched == 0 ? EPOLL_CTL_ADD : events == 0 ? EPOLL_CTL_DEL : EPOLL_CTL_MOD;
+    if (::epoll_ctl(_waitSet, operation, fd, &event) != 0) {
+        yDebugError(YD_LOG) << "Unable to wait for a client:" << strerror(errno) << endl;
+        end(fd);
+        return false;
     }
+    client.watched = events;
+    return true;
+}
+
+void YDDaemonServer::serve(YDListeningSocket& socket)
+{
+    const int listeningFd = socket.descriptor();
+    watch(listeningFd, EPOLLIN);
+    watch(_stopPipe[0], EPOLLIN);
+    watch(_commandPool.notifier(), EPOLLIN);
+    _accepting = true;
+    epoll_event events[EVENTS_AT_ONCE];
+    while (_accepting || !_clients.empty()) {
+        const int ready = ::epoll_wait(_waitSet, events, EVENTS_AT_ONCE, timeUntilNextDeadline());
+        if (ready < 0 && errno != EINTR) {
+            yDebugError(YD_LOG) << "Waiting for clients failed:" << strerror(errno) << endl;
+            break;
+        }
+        for (int i = 0; i < ready; ++i) {
+            const int fd = events[i].data.fd;
+            if (fd == listeningFd && _accepting)
+                acceptClient(fd);
+            else if (fd == _stopPipe[0])
+                stopAccepting(socket);
+            else if (fd == _commandPool.notifier())
+                collectAnswers();
+            else
+                serveClient(fd);
+        }
+        endOverdue();
+    }
+    if (_accepting)
+        stopAccepting(socket);
+}
+
+int YDDaemonServer::timeUntilNextDeadline() const
+{
+    bool any = false;
+    Clock::time_point next = Clock::time_point::max();
+    for (const auto& [fd, client] : _clients) {
+        if (client.phase != RUNNING && client.deadline < next) {
+            next = client.deadline;
+            any = true;
+        }
+    }
+    if (!any)
+        return -1;
+    // Rounded up, so that the wait never ends just before the deadline.
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(next - Clock::now());
+    return int(qMax<qint64>(left.count(), 0));
 }
 
 void YDDaemonServer::acceptClient(int listeningFd)
 {
-    const int fd = ::accept4(listeningFd, nullptr, nullptr, SOCK_CLOEXEC);
+    const int fd = ::accept4(listeningFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
     if (fd < 0) {
         // Gone before it was accepted, or out of descriptors for a moment: keep serving.
         if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR && errno != ECONNABORTED) {
@@ -93,59 +158,18 @@ void YDDaemonServer::acceptClient(int listeningFd)
         }
         return;
     }
-    if (!takeSlot()) {
+    if (_clients.size() >= MAX_CONNECTIONS) {
         refuseBusy(fd);
         return;
     }
-    try {
-        std::thread(&YDDaemonServer::serveClient, this, fd).detach();
-    } catch (const std::system_error& e) {
-        yDebugError(YD_LOG) << "Unable to start a thread for a client:" << e.what() << endl;
-        ::close(fd);
-        const std::lock_guard<std::mutex> lock(_mutex);
-        --_connections;
-    }
-}
-
-void YDDaemonServer::serveClient(int fd)
-{
-    {
-        YDClientConnection connection(fd, _stopPipe[0], _requestTimeLimit);
-        QByteArray request;
-        switch (connection.readRequest(&request)) {
-        case YDClientConnection::REQUEST: {
-            const QByteArray answer = _commands.answer(request);
-            if (!answer.isNull() && !connection.sendAnswer(answer))
-                yDebugWarning(YD_LOG) << "The client left before it had the answer" << endl;
-            break;
-        }
-        case YDClientConnection::BAD_FRAME:
-            yDebugWarning(YD_LOG) << "Bad request frame:" << connection.problem() << endl;
-            connection.sendAnswer(YDDaemonCommands::errorAnswer(YD_ERROR_INVALID_PARAMETER, connection.problem()));
-            break;
-        case YDClientConnection::CLOSED:
-            yDebug1(YD_LOG) << "The client closed the connection before its request was complete" << endl;
-            break;
-        case YDClientConnection::TIMED_OUT:
-            yDebugWarning(YD_LOG) << "No complete request within" << qint64(_requestTimeLimit.count()) << "ms" << endl;
-            break;
-        case YDClientConnection::STOPPED:
-            break;
-        }
-        connection.finish();
-    }
-    const std::lock_guard<std::mutex> lock(_mutex);
-    --_connections;
-    _connectionEnded.notify_all();
-}
-
-bool YDDaemonServer::takeSlot()
-{
-    const std::lock_guard<std::mutex> lock(_mutex);
-    if (_connections >= MAX_CONNECTIONS)
-        return false;
-    ++_connections;
-    return true;
+    Client& client = _clients[fd];
+    client.connection = std::make_unique<YDClientConnection>(fd);
+    client.phase = READING;
+    client.deadline = Clock::now() + _requestTimeLimit;
+    client.watched = 0;
+    client.isCommandAnswer = false;
+    // The request has often arrived with the connection.
+    readRequest(fd, client);
 }
 
 void YDDaemonServer::refuseBusy(int fd)
@@ -160,8 +184,153 @@ void YDDaemonServer::refuseBusy(int fd)
     ::close(fd);
 }
 
-void YDDaemonServer::waitUntilIdle()
+void YDDaemonServer::stopAccepting(YDListeningSocket& socket)
 {
-    std::unique_lock<std::mutex> lock(_mutex);
-    _connectionEnded.wait(lock, [this] { return _connections == 0; });
+    yDebugNotice(YD_LOG) << "Stopping: no new connections are accepted" << endl;
+    _accepting = false;
+    ::epoll_ctl(_waitSet, EPOLL_CTL_DEL, _stopPipe[0], nullptr);
+    socket.close();
+    // Requests still being read are abandoned, and so are clients that are slow to close;
+    // commands that run are answered.
+    std::vector<int> abandoned;
+    for (const auto& [fd, client] : _clients) {
+        if (client.phase == READING || client.phase == DRAINING)
+            abandoned.push_back(fd);
+    }
+    for (const int fd : abandoned)
+        end(fd);
+}
+
+void YDDaemonServer::serveClient(int fd)
+{
+    const auto found = _clients.find(fd);
+    // An event of a client that ended earlier in the same round.
+    if (found == _clients.end())
+        return;
+    Client& client = found->second;
+    switch (client.phase) {
+    case READING:
+        readRequest(fd, client);
+        break;
+    case SENDING:
+        sent(fd, client, client.connection->continueSending());
+        break;
+    case DRAINING:
+        drained(fd, client.connection->continueDraining());
+        break;
+    case RUNNING:
+        break;
+    }
+}
+
+void YDDaemonServer::readRequest(int fd, Client& client)
+{
+    YDClientConnection& connection = *client.connection;
+    switch (connection.readRequest()) {
+    case YDClientConnection::INCOMPLETE:
+        watch(fd, client, EPOLLIN);
+        break;
+    case YDClientConnection::REQUEST: {
+        client.isCommandAnswer = true;
+        const std::optional<QByteArray> answer = _commands.quickAnswer(connection.payload());
+        if (answer) {
+            startAnswer(fd, client, *answer);
+            break;
+        }
+        client.phase = RUNNING;
+        if (watch(fd, client, 0))
+            _commandPool.submit(fd, connection.payload());
+        break;
+    }
+    case YDClientConnection::BAD_FRAME:
+        yDebugWarning(YD_LOG) << "Bad request frame:" << connection.problem() << endl;
+        startAnswer(fd, client, YDDaemonCommands::errorAnswer(YD_ERROR_INVALID_PARAMETER, connection.problem()));
+        break;
+    case YDClientConnection::CLOSED:
+        yDebug1(YD_LOG) << "The client closed the connection before its request was complete" << endl;
+        end(fd);
+        break;
+    }
+}
+
+void YDDaemonServer::collectAnswers()
+{
+    for (const YDCommandPool::Job& answer : _commandPool.takeAnswers()) {
+        const auto found = _clients.find(answer.client);
+        if (found != _clients.end())
+            startAnswer(answer.client, found->second, answer.payload);
+    }
+}
+
+void YDDaemonServer::startAnswer(int fd, Client& client, const QByteArray& answer)
+{
+    // A command that has no way to report its failure is answered by closing.
+    if (answer.isNull()) {
+        finish(fd, client);
+        return;
+    }
+    client.phase = SENDING;
+    client.deadline = Clock::now() + _requestTimeLimit;
+    sent(fd, client, client.connection->sendAnswer(answer));
+}
+
+void YDDaemonServer::sent(int fd, Client& client, YDClientConnection::Progress progress)
+{
+    switch (progress) {
+    case YDClientConnection::DONE:
+        finish(fd, client);
+        break;
+    case YDClientConnection::BLOCKED:
+        watch(fd, client, EPOLLOUT);
+        break;
+    case YDClientConnection::FAILED:
+        if (client.isCommandAnswer)
+            yDebugWarning(YD_LOG) << "The client left before it had the answer" << endl;
+        end(fd);
+        break;
+    }
+}
+
+void YDDaemonServer::finish(int fd, Client& client)
+{
+    if (!_accepting || !client.connection->mayHoldUnreadBytes()) {
+        end(fd);
+        return;
+    }
+    client.phase = DRAINING;
+    client.deadline = Clock::now() + FINISH_TIME;
+    const YDClientConnection::Progress progress = client.connection->drain();
+    if (progress == YDClientConnection::BLOCKED)
+        watch(fd, client, EPOLLIN);
+    else
+        end(fd);
+}
+
+void YDDaemonServer::drained(int fd, YDClientConnection::Progress progress)
+{
+    if (progress != YDClientConnection::BLOCKED)
+        end(fd);
+}
+
+void YDDaemonServer::endOverdue()
+{
+    const Clock::time_point now = Clock::now();
+    std::vector<int> overdue;
+    for (const auto& [fd, client] : _clients) {
+        if (client.phase != RUNNING && client.deadline <= now)
+            overdue.push_back(fd);
+    }
+    for (const int fd : overdue) {
+        const Client& client = _clients[fd];
+        if (client.phase == READING)
+            yDebugWarning(YD_LOG) << "No complete request within" << qint64(_requestTimeLimit.count()) << "ms" << endl;
+        else if (client.phase == SENDING && client.isCommandAnswer)
+            yDebugWarning(YD_LOG) << "The client left before it had the answer" << endl;
+        end(fd);
+    }
+}
+
+void YDDaemonServer::end(int fd)
+{
+    _clients.erase(fd);
 }

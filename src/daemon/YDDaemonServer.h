@@ -1,23 +1,29 @@
 #ifndef YDDAEMONSERVER_H
 #define YDDAEMONSERVER_H
 
+#include "YDClientConnection.h"
+#include "YDCommandPool.h"
+
+#include <QByteArray>
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
+#include <memory>
+#include <unordered_map>
 
 class YDDaemonCommands;
 class YDListeningSocket;
 
-// Accepts clients on the listening socket and serves each on a thread of its own, so that
-// a slow client holds up nobody else. At most MAX_CONNECTIONS are served at once; a client
-// beyond that gets a "busy" error answer at once rather than waiting behind clients that
-// may never finish their requests. SIGTERM and SIGINT stop it: it stops accepting,
-// lets the commands that are running finish, abandons requests still being read, and
-// returns once every connection has ended.
+// Serves every client from one thread that waits for all sockets at once, so that a slow
+// client holds up nobody else and a short request costs no thread of its own. getStatus
+// is answered at once; commands that may wait for the registry run in a YDCommandPool. At
+// most MAX_CONNECTIONS are served at once; a client beyond that gets a "busy" error answer
+// at once rather than waiting behind clients that may never finish their requests.
+// SIGTERM and SIGINT stop it: it stops accepting, lets the commands that are running
+// finish and sends their answers, abandons requests still being read, and returns once
+// every connection has ended.
 class YDDaemonServer
 {
 public:
-    enum { MAX_CONNECTIONS = 128 };
+    enum { MAX_CONNECTIONS = 128, COMMAND_THREADS = 4 };
 
     // Installs the handlers of the stop signals.
     YDDaemonServer(YDDaemonCommands& commands, std::chrono::milliseconds requestTimeLimit);
@@ -31,22 +37,48 @@ public:
     static void stop();
 
 private:
+    typedef std::chrono::steady_clock Clock;
+    enum Phase { READING, RUNNING, SENDING, DRAINING };
+
+    struct Client
+    {
+        std::unique_ptr<YDClientConnection> connection;
+        Phase phase;
+        // When the phase has to be over; RUNNING has none.
+        Clock::time_point deadline;
+        // Whether the descriptor is in the wait set, and for which events.
+        unsigned watched;
+        // Whether a failure to send is worth a warning: an answer to a command.
+        bool isCommandAnswer;
+    };
+
     static void installSignalHandlers();
-    bool waitForClient(int listeningFd);
+    void watch(int fd, unsigned events);
+    // False when the client had to be ended.
+    bool watch(int fd, Client& client, unsigned events);
+    int timeUntilNextDeadline() const;
     void acceptClient(int listeningFd);
-    void serveClient(int fd);
-    // Counts the connection in, unless MAX_CONNECTIONS are being served.
-    bool takeSlot();
     static void refuseBusy(int fd);
-    void waitUntilIdle();
+    void stopAccepting(YDListeningSocket& socket);
+    void serveClient(int fd);
+    void readRequest(int fd, Client& client);
+    void startAnswer(int fd, Client& client, const QByteArray& answer);
+    void sent(int fd, Client& client, YDClientConnection::Progress progress);
+    // Closes at once when that cannot cost the client its answer; otherwise drains first.
+    void finish(int fd, Client& client);
+    void drained(int fd, YDClientConnection::Progress progress);
+    void collectAnswers();
+    void endOverdue();
+    void end(int fd);
 
     YDDaemonCommands& _commands;
     std::chrono::milliseconds _requestTimeLimit;
-    std::mutex _mutex;
-    std::condition_variable _connectionEnded;
-    int _connections;
+    YDCommandPool _commandPool;
+    int _waitSet;
+    bool _accepting;
+    std::unordered_map<int, Client> _clients;
 
-    // Written once to stop; never read, so it stays readable for every waiting thread.
+    // Written once to stop; never read, so it stays readable.
     static int _stopPipe[2];
 };
 

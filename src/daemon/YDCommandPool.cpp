@@ -1,0 +1,80 @@
+#include "YDCommandPool.h"
+
+#include "YDDaemonCommands.h"
+#include "YException.h"
+
+#include <cerrno>
+#include <cstring>
+#include <sys/eventfd.h>
+#include <system_error>
+#include <unistd.h>
+
+YDCommandPool::YDCommandPool(YDDaemonCommands& commands, int threads)
+    : _commands(commands), _notifier(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
+{
+    if (_notifier < 0)
+        throw YException(QString("Unable to create an event descriptor. %1").arg(QString::fromLocal8Bit(strerror(errno))));
+    try {
+        for (int i = 0; i < threads; ++i)
+            _threads.emplace_back(&YDCommandPool::work, this);
+    } catch (const std::system_error& e) {
+        stopThreads();
+        ::close(_notifier);
+        throw YException(QString("Unable to start the command threads. %1").arg(QLatin1String(e.what())));
+    }
+}
+
+YDCommandPool::~YDCommandPool()
+{
+    stopThreads();
+    ::close(_notifier);
+}
+
+void YDCommandPool::stopThreads()
+{
+    {
+        const std::lock_guard<std::mutex> lock(_mutex);
+        _stopping = true;
+    }
+    _submitted.notify_all();
+    for (std::thread& thread : _threads)
+        thread.join();
+    _threads.clear();
+}
+
+void YDCommandPool::submit(int client, const QByteArray& request)
+{
+    {
+        const std::lock_guard<std::mutex> lock(_mutex);
+        _requests.push_back({client, request});
+    }
+    _submitted.notify_one();
+}
+
+std::vector<YDCommandPool::Job> YDCommandPool::takeAnswers()
+{
+    uint64_t count;
+    [[maybe_unused]] const ssize_t got = ::read(_notifier, &count, sizeof count);
+    std::vector<Job> answers;
+    const std::lock_guard<std::mutex> lock(_mutex);
+    answers.swap(_answers);
+    return answers;
+}
+
+void YDCommandPool::work()
+{
+    std::unique_lock<std::mutex> lock(_mutex);
+    for (;;) {
+        _submitted.wait(lock, [this] { return _stopping || !_requests.empty(); });
+        if (_requests.empty())
+            return;
+        Job job = std::move(_requests.front());
+        _requests.pop_front();
+        lock.unlock();
+        job.payload = _commands.answer(job.payload);
+        lock.lock();
+        _answers.push_back(std::move(job));
+        const uint64_t one = 1;
+        [[maybe_unused]] const ssize_t written = ::write(_notifier, &one, sizeof one);
+    }
+}
