@@ -47,11 +47,11 @@ private:
     // The entries, decoding the pending text first if there is any.
     const QMap<QString, QString>& decoded() const;
     QMap<QString, QString>& decoded();
-
-    mutable QMap<QString, QString> _params;
-    // Whether there is pending text and serialize() would give it back unchanged.
+    // Whether there is pending text and serialize() would give it back unchanged, so
+    // that it need not be decoded to be serialised or compared.
     bool hasPendingTextAsSerialized() const;
 
+    mutable QMap<QString, QString> _params;
     // Serialised text not yet decoded into _params; empty once decoded.
     mutable QByteArray _pending;
 };
