@@ -21,6 +21,7 @@ namespace {
 // How long a client that sent more than its request gets to close its end once answered.
 const std::chrono::milliseconds FINISH_TIME(1000);
 const int EVENTS_AT_ONCE = 64;
+const std::chrono::milliseconds ACCEPT_PAUSE(100);
 
 void onStopSignal(int)
 {
@@ -125,6 +126,7 @@ void YDDaemonServer::serve(YDListeningSocket& socket)
                 serveClient(fd);
         }
         endOverdue();
+        resumeAcceptingWhenDue(listeningFd);
     }
     if (_accepting)
         stopAccepting(socket);
@@ -132,8 +134,8 @@ void YDDaemonServer::serve(YDListeningSocket& socket)
 
 int YDDaemonServer::timeUntilNextDeadline() const
 {
-    bool any = false;
-    Clock::time_point next = Clock::time_point::max();
+    bool any = _acceptingPausedUntil.has_value();
+    Clock::time_point next = _acceptingPausedUntil.value_or(Clock::time_point::max());
     for (const auto& [fd, client] : _clients) {
         if (client.phase != RUNNING && client.deadline < next) {
             next = client.deadline;
@@ -154,7 +156,7 @@ void YDDaemonServer::acceptClient(int listeningFd)
         // Gone before it was accepted, or out of descriptors for a moment: keep serving.
         if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR && errno != ECONNABORTED) {
             yDebugError(YD_LOG) << "Accepting a client failed:" << strerror(errno) << endl;
-            ::usleep(100 * 1000);
+            pauseAccepting(listeningFd);
         }
         return;
     }
@@ -170,6 +172,23 @@ void YDDaemonServer::acceptClient(int listeningFd)
     client.isCommandAnswer = false;
     // The request has often arrived with the connection.
     readRequest(fd, client);
+}
+
+// The listening socket stays readable while accepting fails, so it is not waited for until
+// a moment has passed; clients that are being served go on meanwhile.
+void YDDaemonServer::pauseAccepting(int listeningFd)
+{
+    ::epoll_ctl(_waitSet, EPOLL_CTL_DEL, listeningFd, nullptr);
+    _acceptingPausedUntil = Clock::now() + ACCEPT_PAUSE;
+}
+
+void YDDaemonServer::resumeAcceptingWhenDue(int listeningFd)
+{
+    if (!_acceptingPausedUntil || Clock::now() < *_acceptingPausedUntil)
+        return;
+    _acceptingPausedUntil.reset();
+    if (_accepting)
+        watch(listeningFd, EPOLLIN);
 }
 
 void YDDaemonServer::refuseBusy(int fd)
@@ -188,6 +207,7 @@ void YDDaemonServer::stopAccepting(YDListeningSocket& socket)
 {
     yDebugNotice(YD_LOG) << "Stopping: no new connections are accepted" << endl;
     _accepting = false;
+    _acceptingPausedUntil.reset();
     ::epoll_ctl(_waitSet, EPOLL_CTL_DEL, _stopPipe[0], nullptr);
     socket.close();
     // Requests still being read are abandoned, and so are clients that are slow to close;

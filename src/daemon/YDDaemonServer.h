@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 
 class YDDaemonCommands;
@@ -58,6 +59,8 @@ private:
     bool watch(int fd, Client& client, unsigned events);
     int timeUntilNextDeadline() const;
     void acceptClient(int listeningFd);
+    void pauseAccepting(int listeningFd);
+    void resumeAcceptingWhenDue(int listeningFd);
     static void refuseBusy(int fd);
     void stopAccepting(YDListeningSocket& socket);
     void serveClient(int fd);
@@ -76,6 +79,7 @@ private:
     YDCommandPool _commandPool;
     int _waitSet;
     bool _accepting;
+    std::optional<Clock::time_point> _acceptingPausedUntil;
     std::unordered_map<int, Client> _clients;
 
     // Written once to stop; never read, so it stays readable.
