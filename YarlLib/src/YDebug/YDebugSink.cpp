@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <limits>
+#include <unistd.h>
 
 YDebug::YDebugSink::YDebugSink(FILE* fstream, debug_level_t level, const QByteArray& streamName, bool ownsStream)
     : _globalDebugLevel(level), _fstream(fstream), _ownsStream(ownsStream), _streamName(streamName),
@@ -103,11 +104,17 @@ bool YDebug::YDebugSink::rotateLogFile()
 }
 
 // The size of the file, not of this process's writes: the handle asks the system each
-// time. A file past 2 GiB reads as the largest value rather than wrapping to a
-// negative size that would never trigger a rotation again.
+// time, with the cheapest call that tells (this runs after every line; the handle is
+// only ever used for this, so moving its offset does no harm). A file past 2 GiB reads
+// as the largest value rather than wrapping to a negative size that would never
+// trigger a rotation again.
 qint32 YDebug::YDebugSink::getLogSize()
 {
-    return qint32(qMin(_handleToCheckSize.size(), qint64(std::numeric_limits<qint32>::max())));
+    const int handle = _handleToCheckSize.handle();
+    const qint64 size = handle >= 0 ? ::lseek(handle, 0, SEEK_END) : _handleToCheckSize.size();
+    if (size < 0)
+        return 0;
+    return qint32(qMin(size, qint64(std::numeric_limits<qint32>::max())));
 }
 
 // size is in megabytes; 0 turns rotation off, a negative size rotates at every line.
