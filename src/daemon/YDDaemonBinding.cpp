@@ -20,11 +20,11 @@ YDDaemonBinding YDDaemonBinding::parse(const QByteArray& binding, const QByteArr
     if (binding.startsWith(TCP_PREFIX)) {
         const qsizetype colon = binding.indexOf(':', TCP_PREFIX.size());
         if (colon < TCP_PREFIX.size())
-            refuse("Missing port specification in TCP binding", binding);
+            refuse("Missing port in TCP binding", binding);
         bool converted = false;
         result._port = binding.mid(colon + 1).toInt(&converted, 10);
         if (!converted || result._port < 0 || result._port > 65535)
-            refuse("Bad port specification in TCP binding", binding);
+            refuse("Bad port in TCP binding", binding);
         result._kind = TCP;
         result._host = binding.mid(TCP_PREFIX.size(), colon - TCP_PREFIX.size());
         if (result._host.isEmpty())

@@ -46,8 +46,8 @@ TEST(YDDaemonConfigurationTest, BindingsUseTheModulesNotation)
 
     EXPECT_EQ("A relative socket path needs yarl.temp_dir (--config or --temp-dir) - unix://d.sock",
               bindingError("unix://d.sock", ""));
-    EXPECT_EQ("Bad port specification in TCP binding - tcp://localhost:70000", bindingError("tcp://localhost:70000", ""));
-    EXPECT_EQ("Missing port specification in TCP binding - tcp://localhost", bindingError("tcp://localhost", ""));
+    EXPECT_EQ("Bad port in TCP binding - tcp://localhost:70000", bindingError("tcp://localhost:70000", ""));
+    EXPECT_EQ("Missing port in TCP binding - tcp://localhost", bindingError("tcp://localhost", ""));
     EXPECT_EQ("Unsupported binding - http://x", bindingError("http://x", ""));
 }
 
