@@ -97,6 +97,10 @@ class Daemon:
         return os.path.join(self.programs, name)
 
 
+def clients_text(n):
+    return "1 C client" if n == 1 else f"{n} concurrent C clients"
+
+
 def load(daemon, clients):
     out = run_output([daemon.program("bench-load-client"), daemon.socket, STATUS_REQUEST,
                       str(clients), str(WINDOW)]).split()
@@ -123,14 +127,14 @@ def throughput_rows(daemon, packages):
             for rate in figures[8]:
                 row.add(rate)
         else:
-            row = Row(f"getStatus throughput, {n} concurrent C clients, reference daemon, unpinned",
+            row = Row(f"getStatus throughput, {clients_text(n)}, reference daemon, unpinned",
                       "8 concurrent C clients, same round", "throughput", "calls/s", 0.8)
             for rate, base in zip(figures[n], figures[8]):
                 row.add(rate, base)
         rows.append(row)
     for n in CLIENTS:
         within = n <= CLIENT_LIMIT
-        row = Row(f"failed getStatus exchanges in {WINDOW:g} s, {n} concurrent C clients",
+        row = Row(f"failed getStatus exchanges in {WINDOW:g} s, {clients_text(n)}",
                   None, "absolute", "failed", 0 if within else None,
                   note="" if within else f"more clients than the daemon's limit of {CLIENT_LIMIT}")
         for failed in failures[n]:

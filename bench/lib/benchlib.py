@@ -50,6 +50,8 @@ def summary(values):
 #   absolute    ours alone, lower is better; goal: figure <= limit
 #   info        ours / theirs, no goal: shown for the record
 KINDS = ("time", "throughput", "added", "absolute", "info")
+# With fewer rounds p10 and p90 are little more than the extremes: no verdict then.
+MIN_ROUNDS = 5
 
 
 def per_round(kind, ours, theirs):
@@ -68,6 +70,8 @@ def verdict(kind, figures, limit, strict=False, amount=lambda value: f"{value:.3
         return "–"
     if not figures:
         return "no data"
+    if len(figures) < MIN_ROUNDS:
+        return "too few rounds"
     p10, p90 = percentile(figures, 0.1), percentile(figures, 0.9)
     if kind == "throughput":
         good, bad = p10 >= limit, p90 < limit

@@ -57,8 +57,13 @@ class Verdicts(unittest.TestCase):
             ("time", [], 1.0, False, "no data"),
         ]
         for kind, figures, limit, strict, expected in cases:
+            # Each round twice: enough rounds for a verdict, the same percentiles.
+            figures = sorted(figures * 2)
             with self.subTest(kind=kind, figures=figures, limit=limit, strict=strict):
                 self.assertEqual(benchlib.verdict(kind, figures, limit, strict), expected)
+
+    def test_too_few_rounds_give_no_verdict(self):
+        self.assertEqual(benchlib.verdict("time", [0.5] * (benchlib.MIN_ROUNDS - 1), 1.0), "too few rounds")
 
     def test_one_wild_round_in_many_keeps_the_verdict(self):
         figures = [0.9] * 19 + [5.0]
@@ -89,12 +94,12 @@ class Table(unittest.TestCase):
 
     def test_row_cells(self):
         row = benchlib.Row("call", "peer", "time", "ns", 1.25)
-        for ours, theirs in [(1100, 1000), (1200, 1000), (1150, 1000)]:
+        for ours, theirs in [(1100, 1000), (1200, 1000), (1150, 1000), (1150, 1000), (1150, 1000)]:
             row.add(ours, theirs)
         cells = self.rendered(row)
-        self.assertEqual(cells[1], "1.15 µs (1.11 µs–1.19 µs)")
-        self.assertEqual(cells[4], "1.15× (1.11–1.19)")
-        self.assertEqual(cells[5:], ["3", "≤ 1.25× time", "met"])
+        self.assertEqual(cells[1], "1.15 µs (1.12 µs–1.18 µs)")
+        self.assertEqual(cells[4], "1.15× (1.12–1.18)")
+        self.assertEqual(cells[5:], ["5", "≤ 1.25× time", "met"])
 
     def test_missing_rounds_say_no_data(self):
         row = benchlib.Row("call", "peer", "time", "ns", 1.0, note="failed: boom")

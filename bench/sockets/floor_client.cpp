@@ -12,19 +12,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
 
 bool exchange(const std::string& path, const std::string& framedRequest, std::string* answer)
 {
-    const int fd = FrameIo::connectUnix(path);
-    if (fd < 0)
-        return false;
-    const bool done = FrameIo::writeAll(fd, framedRequest) && FrameIo::readFrame(fd, answer);
-    ::close(fd);
-    return done && !answer->empty();
+    return FrameIo::exchange(path, framedRequest, answer) && !answer->empty();
 }
 
 bool run(const std::string& path, const std::string& framedRequest, long calls)

@@ -14,7 +14,6 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -28,12 +27,7 @@ struct Tally {
 
 bool exchange(const std::string& path, const std::string& framedRequest, std::string* answer)
 {
-    const int fd = FrameIo::connectUnix(path);
-    if (fd < 0)
-        return false;
-    const bool done = FrameIo::writeAll(fd, framedRequest) && FrameIo::readFrame(fd, answer);
-    ::close(fd);
-    return done && answer->find("\"status\":1") != std::string::npos;
+    return FrameIo::exchange(path, framedRequest, answer) && answer->find("\"status\":1") != std::string::npos;
 }
 
 void client(const std::string& path, const std::string& framedRequest, Clock::time_point start,
