@@ -35,7 +35,8 @@ ROUNDS = 3 if QUICK else 11
 CLIENTS = (1, 8, 64, 256)
 WINDOW = 0.3 if QUICK else 2.0
 PRODUCT_SIZES = (10, 100) if QUICK else (10, 100, 1000)
-STAGE_MEMBERS = int(os.environ.get("BENCH_STAGE_MEMBERS", 3000 if QUICK else 60000))
+# About 4 to 8 s of stage on two CPUs, below the daemon's member quota.
+STAGE_MEMBERS = int(os.environ.get("BENCH_STAGE_MEMBERS", 3000 if QUICK else 90000))
 CLIENT_LIMIT = int(os.environ.get("BENCH_CLIENT_LIMIT", 128))
 STATUS_REQUEST = '{"cmd":"getStatus"}'
 PRODUCTS_REQUEST = '{"cmd":"getProducts"}'

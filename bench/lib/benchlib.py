@@ -133,10 +133,17 @@ def interleaved(variants, rounds, part=None):
     return figures
 
 
+# No single command of a benchmark may take longer than this.
+COMMAND_TIME_LIMIT = 900
+
+
 def run_output(args, env=None, cwd=None):
     """Runs a command to its end and returns its standard output; fails loudly."""
-    done = subprocess.run(args, env=env, cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                          text=True)
+    try:
+        done = subprocess.run(args, env=env, cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                              text=True, timeout=COMMAND_TIME_LIMIT)
+    except subprocess.TimeoutExpired as expired:
+        raise RuntimeError(f"{' '.join(args)} took more than {COMMAND_TIME_LIMIT} s") from expired
     if done.returncode != 0:
         raise RuntimeError(f"{' '.join(args)} failed ({done.returncode}): {done.stderr.strip()}")
     return done.stdout
@@ -199,21 +206,33 @@ class Server:
         self.stop()
 
 
+# Rows that could not be measured in this process.
+failures = []
+
+
+def failed(part, row, error):
+    """Marks a row as failed with the reason (its table line says "no data") and returns it."""
+    reason = str(error).splitlines()[0][:200] if str(error) else type(error).__name__
+    progress(part, f"{row.what}: failed: {reason}")
+    row.note = f"failed: {reason}"
+    failures.append(row.what)
+    return row
+
+
 def emit_groups(part, groups, *args):
     """Runs each function of groups (each returns rows) and prints its rows. A group that
-    fails prints one row saying so, and the others still run; returns whether all ran."""
+    fails prints one row saying so, and the others still run; returns whether every row
+    was measured."""
     all_ran = True
     for group in groups:
         try:
             rows = group(*args)
         except (RuntimeError, OSError, ValueError) as error:
-            progress(part, f"{group.__name__} failed: {error}")
-            rows = [Row(f"{part}: {group.__name__.replace('_', ' ')}", None, "info", "",
-                        note=f"failed: {str(error).splitlines()[0][:200]}")]
+            rows = [failed(part, Row(f"{part}: {group.__name__.replace('_', ' ')}", None, "info", ""), error)]
             all_ran = False
         for row in rows:
             row.emit()
-    return all_ran
+    return all_ran and not failures
 
 
 def pin_here():

@@ -4,6 +4,7 @@ import json
 import os
 import sys
 import unittest
+import unittest.mock
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -105,6 +106,42 @@ class Table(unittest.TestCase):
         row = benchlib.Row("call", "peer", "time", "ns", 1.0, note="failed: boom")
         self.assertEqual(self.rendered(row)[-1], "no data")
         self.assertIn("failed: boom", self.rendered(row)[0])
+
+
+class Groups(unittest.TestCase):
+    def setUp(self):
+        benchlib.failures.clear()
+        self.addCleanup(benchlib.failures.clear)
+
+    def emitted(self, *groups):
+        out = io.StringIO()
+        with unittest.mock.patch("sys.stdout", out), unittest.mock.patch("sys.stderr", io.StringIO()):
+            ok = benchlib.emit_groups("part", groups)
+        return ok, [json.loads(line) for line in out.getvalue().splitlines()]
+
+    def test_a_failing_group_leaves_a_row_and_the_others_run(self):
+        def broken():
+            raise RuntimeError("php failed (255): no module\nmore")
+
+        def working():
+            row = benchlib.Row("fine", "peer", "time", "ns", 1.0)
+            row.add(1, 1)
+            return [row]
+
+        ok, rows = self.emitted(broken, working)
+        self.assertFalse(ok)
+        self.assertEqual([row["what"] for row in rows], ["part: broken", "fine"])
+        self.assertEqual(rows[0]["note"], "failed: php failed (255): no module")
+        self.assertEqual(report.cells(rows[0])[-1], "no data")
+
+    def test_a_row_failed_inside_a_group_fails_the_part(self):
+        def partly():
+            return [benchlib.failed("part", benchlib.Row("size 60000", "peer", "time", "ns", 1.0),
+                                    RuntimeError("refused"))]
+
+        ok, rows = self.emitted(partly)
+        self.assertFalse(ok)
+        self.assertEqual(rows[0]["note"], "failed: refused")
 
 
 if __name__ == "__main__":

@@ -24,7 +24,7 @@ import statistics
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "lib"))
-from benchlib import (QUICK, Row, build_paths, emit_groups, interleaved, php_command,  # noqa: E402
+from benchlib import (QUICK, Row, build_paths, emit_groups, failed, interleaved, php_command,  # noqa: E402
                       pin_here, run_number, run_output, timed_process, workdir)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -98,27 +98,33 @@ def what(members, case):
     return f"inspect a {members}-member package (open, name, version, EULA, icon, parameters; {case})"
 
 
-def per_request_rows(sides, packages):
-    rows = []
-    for members, package in packages.items():
-        count = inspections(members)
-        figures = interleaved({side: sides.per_request(side, package, count, "UTC")
-                               for side in ("ours", "ziparchive")}, ROUNDS, f"package: {members} members")
-        goal = REQUEST_GOALS.get(members)
-        row = Row(what(members, "per request in a running process"), "ZipArchive + SimpleXML, TZ=UTC",
-                  "time" if goal else "info", "ns", goal)
-        for ours, theirs in zip(figures["ours"], figures["ziparchive"]):
-            row.add(ours, theirs)
-        rows.append(row)
-    package = packages[2004]
-    figures = interleaved({side: sides.per_request(side, package, inspections(2004), None)
-                           for side in ("ours", "ziparchive")}, ROUNDS, "package: TZ unset")
-    row = Row(what(2004, "per request in a running process") + ", TZ unset",
-              "ZipArchive + SimpleXML, TZ unset (an extra row: the peer stats /etc/localtime per member)",
-              "info", "ns")
+def compared(row, figures):
     for ours, theirs in zip(figures["ours"], figures["ziparchive"]):
         row.add(ours, theirs)
-    rows.append(row)
+    return row
+
+
+def per_request_rows(sides, packages):
+    """One row per package size with TZ=UTC, and the TZ-unset row; a size that fails (say,
+    a reader's bound) leaves its row without data and the others still run."""
+    cases = [(members, "UTC") for members in packages] + [(2004, None)]
+    rows = []
+    for members, tz in cases:
+        goal = REQUEST_GOALS.get(members) if tz else None
+        if tz:
+            row = Row(what(members, "per request in a running process"), "ZipArchive + SimpleXML, TZ=UTC",
+                      "time" if goal else "info", "ns", goal)
+        else:
+            row = Row(what(members, "per request in a running process") + ", TZ unset",
+                      "ZipArchive + SimpleXML, TZ unset (an extra row: the peer stats /etc/localtime "
+                      "per member)", "info", "ns")
+        try:
+            figures = interleaved({side: sides.per_request(side, packages[members], inspections(members), tz)
+                                   for side in ("ours", "ziparchive")}, ROUNDS,
+                                  f"package: {members} members, TZ {tz or 'unset'}")
+            rows.append(compared(row, figures))
+        except RuntimeError as error:
+            rows.append(failed("package", row, error))
     return rows
 
 
@@ -130,9 +136,7 @@ def fresh_process_rows(sides, packages):
                                for side in ("ours", "ziparchive")}, ROUNDS, f"package: fresh process, {members}")
         row = Row(what(members, "first inspection in a fresh php -n process, the whole process timed"),
                   "the same process with ZipArchive + SimpleXML, TZ=UTC", "time", "ns", 1.0, strict=True)
-        for ours, theirs in zip(figures["ours"], figures["ziparchive"]):
-            row.add(ours, theirs)
-        rows.append(row)
+        rows.append(compared(row, figures))
     return rows
 
 
