@@ -37,6 +37,8 @@ WINDOW = 0.3 if QUICK else 2.0
 PRODUCT_SIZES = (10, 100) if QUICK else (10, 100, 1000)
 # About 4 to 8 s of stage on two CPUs, below the daemon's member quota.
 STAGE_MEMBERS = int(os.environ.get("BENCH_STAGE_MEMBERS", 3000 if QUICK else 90000))
+# Products staged per PHP process while the registry is filled.
+POPULATE_CHUNK = 100
 CLIENT_LIMIT = int(os.environ.get("BENCH_CLIENT_LIMIT", 128))
 STATUS_REQUEST = '{"cmd":"getStatus"}'
 PRODUCTS_REQUEST = '{"cmd":"getProducts"}'
@@ -239,7 +241,8 @@ def registry_rows(daemon, packages):
     daemon_side = {}
     for products in PRODUCT_SIZES:
         part(f"staging products {registered + 1} to {products}")
-        daemon.registry("populate", packages["small"], registered + 1, products)
+        for first in range(registered + 1, products + 1, POPULATE_CHUNK):
+            daemon.registry("populate", packages["small"], first, min(first + POPULATE_CHUNK - 1, products))
         registered = products
         size_rows, daemon_side[products] = products_rows(daemon, products, daemon.work)
         rows += size_rows
