@@ -35,8 +35,11 @@ machine() {
     echo "$(uname -srm), ${cpu:-unknown CPU} × $(nproc), $(php -r 'echo "PHP ", PHP_VERSION;')"
 }
 
-rows=$(mktemp)
-trap 'rm -f "$rows"' EXIT
+# Every run keeps its rows, so that two runs can be compared:
+#   python3 bench/lib/report.py --compare FIRST.jsonl SECOND.jsonl
+mkdir -p "$build/bench-runs"
+rows=$build/bench-runs/$(date -u '+%Y%m%dT%H%M%SZ')$([ "$quick" = 1 ] && echo -quick).jsonl
+: >"$rows"
 failed=()
 load_before=$(loadavg)
 started=$(date -u '+%Y-%m-%d %H:%M UTC')
@@ -60,6 +63,7 @@ table=$(
     python3 "$root/bench/lib/report.py" "$rows"
 )
 echo "$table"
+echo "Rows of this run: $rows" >&2
 
 if [ ${#failed[@]} -gt 0 ]; then
     echo "Benchmark parts that failed: ${failed[*]}" >&2

@@ -1,7 +1,10 @@
 #!/usr/bin/env python3
 """Turns the rows the benchmark drivers print (JSON lines) into one markdown table.
 
-report.py ROWS.jsonl...
+report.py ROWS.jsonl...                  the table of one run
+report.py --compare RUN1.jsonl RUN2.jsonl  how far each row's median ratio (or difference)
+                                         moved between two runs, rows off by more than
+                                         10 % marked
 
 Every figure is a median over the rounds, with the 10th and 90th percentiles beside it;
 the ratio (or difference) is computed per round and its median and spread reported, and a
@@ -87,11 +90,44 @@ def table(rows):
     return "\n".join(lines)
 
 
+def read_rows(path):
+    with open(path, encoding="utf-8") as f:
+        return [json.loads(line) for line in f if line.strip()]
+
+
+# Two runs on one machine agree when every per-round median moved by at most this much.
+AGREEMENT = 0.10
+
+
+def median_figure(row):
+    if not row["ours"] or (row["kind"] != "absolute" and len(row["theirs"]) != len(row["ours"])):
+        return None
+    return benchlib.summary(benchlib.per_round(row["kind"], row["ours"], row["theirs"]))["median"]
+
+
+def comparison(first, second):
+    """A table of the rows both runs have: the median figure of each run and how far apart."""
+    later = {row["what"]: row for row in second}
+    lines = ["| what | first run | second run | change | within ±10 % |", "|---|---|---|---|---|"]
+    for row in first:
+        other = later.get(row["what"])
+        a, b = median_figure(row), median_figure(other) if other else None
+        if a is None or b is None:
+            lines.append(f"| {row['what']} | {a if a is not None else '–'} | {b if b is not None else '–'} | – | no data |")
+            continue
+        change = (b - a) / abs(a) if a else math.inf
+        lines.append(f"| {row['what']} | {a:.4g} | {b:.4g} | {change * 100:+.1f} % | "
+                     f"{'yes' if abs(change) <= AGREEMENT else 'no'} |")
+    return "\n".join(lines)
+
+
 def main():
+    if sys.argv[1:2] == ["--compare"] and len(sys.argv) == 4:
+        print(comparison(read_rows(sys.argv[2]), read_rows(sys.argv[3])))
+        return
     rows = []
     for path in sys.argv[1:]:
-        with open(path, encoding="utf-8") as f:
-            rows += [json.loads(line) for line in f if line.strip()]
+        rows += read_rows(path)
     print(table(rows))
 
 

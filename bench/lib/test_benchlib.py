@@ -108,6 +108,27 @@ class Table(unittest.TestCase):
         self.assertIn("failed: boom", self.rendered(row)[0])
 
 
+class Comparison(unittest.TestCase):
+    def run_rows(self, ratios):
+        rows = []
+        for what, ratio in ratios.items():
+            row = benchlib.Row(what, "peer", "time", "ns", 1.0)
+            for _ in range(5):
+                row.add(ratio * 100, 100)
+            out = io.StringIO()
+            row.emit(out)
+            rows.append(json.loads(out.getvalue()))
+        return rows
+
+    def test_rows_that_moved_more_than_ten_percent_are_marked(self):
+        first = self.run_rows({"steady": 1.00, "moved": 1.00, "gone": 1.0})
+        second = self.run_rows({"steady": 1.05, "moved": 1.20})
+        lines = report.comparison(first, second).splitlines()[2:]
+        self.assertEqual(lines[0], "| steady | 1 | 1.05 | +5.0 % | yes |")
+        self.assertEqual(lines[1], "| moved | 1 | 1.2 | +20.0 % | no |")
+        self.assertTrue(lines[2].endswith("| no data |"), lines[2])
+
+
 class Groups(unittest.TestCase):
     def setUp(self):
         benchlib.failures.clear()
