@@ -14,7 +14,8 @@
   3. getProducts while a large stage runs against getProducts idle, unpinned.
 The registry is filled through the module (registry.php). BENCH_QUICK=1 makes a smoke pass
 with small sizes; BENCH_DAEMON_ARGS adds daemon options (say, its client limit), and
-BENCH_CLIENT_LIMIT names that limit (128 by default) for the failed-exchange goal.
+BENCH_CLIENT_LIMIT names that limit (128 by default) for the failed-exchange goal;
+BENCH_DAEMON_PRODUCTS the registry sizes; BENCH_STAGE_MEMBERS the staged package's size.
 """
 import os
 import shlex
@@ -34,7 +35,10 @@ BENCH = os.path.dirname(HERE)
 ROUNDS = 3 if QUICK else 11
 CLIENTS = (1, 8, 64, 256)
 WINDOW = 0.3 if QUICK else 2.0
-PRODUCT_SIZES = (10, 100) if QUICK else (10, 100, 1000)
+# Registered products for the getProducts rows, growing; BENCH_DAEMON_PRODUCTS="10 100 1000
+# 10000" adds the largest (filling the registry takes about 40 ms a product).
+PRODUCT_SIZES = tuple(int(n) for n in os.environ.get(
+    "BENCH_DAEMON_PRODUCTS", "10 100" if QUICK else "10 100 1000").split())
 # About 4 to 8 s of stage on two CPUs, below the daemon's member quota.
 STAGE_MEMBERS = int(os.environ.get("BENCH_STAGE_MEMBERS", 3000 if QUICK else 90000))
 # Products staged per PHP process while the registry is filled.
@@ -246,9 +250,10 @@ def registry_rows(daemon, packages):
         registered = products
         size_rows, daemon_side[products] = products_rows(daemon, products, daemon.work)
         rows += size_rows
-        if products == 100:
+        # The stage row runs on a registry of moderate size: the second size.
+        if products == PRODUCT_SIZES[min(1, len(PRODUCT_SIZES) - 1)]:
             rows += stage_rows(daemon, packages["large"], products)
-    return rows + [growth_row(daemon_side)]
+    return rows + ([growth_row(daemon_side)] if len(PRODUCT_SIZES) > 1 else [])
 
 
 def main():
