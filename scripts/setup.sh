@@ -6,7 +6,7 @@ set -euo pipefail
 
 packages=(
   g++ cmake make pkg-config
-  qt6-base-dev libsqlite3-dev zlib1g-dev
+  qt6-base-dev libsqlite3-dev zlib1g-dev libbz2-dev liblzma-dev libzstd-dev
   php8.2-dev php8.2-cli php8.2-cgi libfcgi-bin php-parser
   unzip zip python3
   libgtest-dev libgmock-dev

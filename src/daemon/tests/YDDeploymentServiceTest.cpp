@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
+#include <sys/stat.h>
 
 namespace {
 
@@ -270,6 +271,7 @@ TEST_F(DeploymentTest, FailedRequestsAnswerWithTheirCodeAndTextAndChangeNothing)
     QFile notZip(path("not-a-zip.zip"));
     ASSERT_TRUE(notZip.open(QIODevice::WriteOnly) && notZip.write("PK no zip") > 0);
     notZip.close();
+    ASSERT_EQ(0, mkfifo(QFile::encodeName(path("fifo.zip")).constData(), 0600));
 
     const struct {
         QByteArray payload;
@@ -294,8 +296,10 @@ TEST_F(DeploymentTest, FailedRequestsAnswerWithTheirCodeAndTextAndChangeNothing)
         {stageRequest(path("missing.zip"), R"({"baseUrl":"\/shop"})"), YD_ERROR_FILE_ERROR,
          QString("Bad package %1: Can't read package file %1.").arg(path("missing.zip"))},
         {stageRequest(path("not-a-zip.zip"), R"({"baseUrl":"\/shop"})"), YD_ERROR_FILE_ERROR,
-         QString("Bad package %1: it holds no readable package_descriptor.xml").arg(path("not-a-zip.zip"))},
-        {stageRequest(noDescriptor.build(), R"({"baseUrl":"\/shop"})"), YD_ERROR_FILE_ERROR, "no readable package_descriptor.xml"},
+         QString("Bad package %1: %1 is not a zip archive").arg(path("not-a-zip.zip"))},
+        {stageRequest(path("fifo.zip"), R"({"baseUrl":"\/shop"})"), YD_ERROR_FILE_ERROR,
+         QString("Bad package %1: %1 is not a regular file").arg(path("fifo.zip"))},
+        {stageRequest(noDescriptor.build(), R"({"baseUrl":"\/shop"})"), YD_ERROR_FILE_ERROR, "holds no package_descriptor.xml"},
         {stageRequest(noData.build(), R"({"baseUrl":"\/shop"})"), YD_ERROR_FILE_ERROR,
          "Bad package: its data/ directory cannot be extracted"},
         {stageRequest(badVersion.build(), R"({"baseUrl":"\/shop"})"), YD_ERROR_FILE_ERROR,
