@@ -104,7 +104,7 @@ public:
     bool isReady() const override { return _ready; }
     Status decompress(const char** input, size_t* inputSize, char* output, size_t* outputSize) override
     {
-        if (_zipHeaderLeft > 0 && !takeZipHeader(input, inputSize))
+        if (_zipHeaderLeft > 0 && !takeZipHeader(input, inputSize, output, *outputSize))
             return DAMAGED;
         if (_zipHeaderLeft > 0) {
             *outputSize = 0;
@@ -128,8 +128,9 @@ private:
 
     // Collects the zip header, checks it, and hands the .lzma decoder its own header: the
     // five property bytes and the uncompressed size (all ones when an end marker says
-    // where the data ends).
-    bool takeZipHeader(const char** input, size_t* inputSize)
+    // where the data ends). Reading a header writes no output, but the decoder only reads
+    // when it has room for some.
+    bool takeZipHeader(const char** input, size_t* inputSize, char* output, size_t outputSize)
     {
         const size_t wanted = LZMA_ZIP_HEADER_SIZE + LZMA_PROPERTIES_SIZE;
         const size_t count = std::min(_zipHeaderLeft, *inputSize);
@@ -145,13 +146,12 @@ private:
         std::memcpy(header, _zipHeader + LZMA_ZIP_HEADER_SIZE, LZMA_PROPERTIES_SIZE);
         for (int i = 0; i < 8; ++i)
             header[LZMA_PROPERTIES_SIZE + size_t(i)] = uint8_t(_knownSize >> (8 * i));
-        uint8_t sink[1];
         _stream.next_in = header;
         _stream.avail_in = sizeof header;
-        _stream.next_out = sink;
-        _stream.avail_out = 0;
+        _stream.next_out = reinterpret_cast<uint8_t*>(output);
+        _stream.avail_out = outputSize;
         const lzma_ret status = lzma_code(&_stream, LZMA_RUN);
-        return (status == LZMA_OK || status == LZMA_BUF_ERROR) && _stream.avail_in == 0;
+        return status == LZMA_OK && _stream.avail_in == 0 && _stream.avail_out == outputSize;
     }
 
     lzma_stream _stream = LZMA_STREAM_INIT;
