@@ -303,9 +303,34 @@ TEST_F(DescriptorTest, NestingAndParameterCountAreBounded)
         EXPECT_EQ(c.error == nullptr, read);
         EXPECT_EQ(c.error ? QString("Bad XML file at pkg.zip. ") + c.error : QString(), descriptor.errorString());
         // What was read before a bound was passed is forgotten.
-        if (c.error)
+        if (c.error) {
             EXPECT_EQ(QString(), descriptor.getApplicationName());
+        }
     }
+}
+
+// Entities that expand to gigabytes are refused as bad XML, quickly and without the memory.
+TEST_F(DescriptorTest, EntityExpansionIsBounded)
+{
+    QByteArray document = "<!DOCTYPE d [<!ENTITY e0 \"lol\">";
+    for (int i = 1; i < 10; ++i)
+        document += QString("<!ENTITY e%1 \"%2\">").arg(i).arg(QString("&e%1;").arg(i - 1).repeated(10)).toUtf8();
+    document += "]><d><name>&e9;</name></d>";
+    YDPackageDescriptorHandler descriptor;
+    EXPECT_FALSE(descriptor.setContents(document, "pkg.zip"));
+    EXPECT_EQ("Bad XML file at pkg.zip", descriptor.errorString());
+    EXPECT_EQ(QString(), descriptor.getApplicationName());
+}
+
+TEST_F(DescriptorTest, SmallEntityExpansionIsRead)
+{
+    YDPackageDescriptorHandler descriptor;
+    ASSERT_TRUE(descriptor.setContents("<!DOCTYPE d [<!ENTITY n \"Shop\">]><d><name>&n; &amp; more</name></d>", "pkg.zip"));
+    EXPECT_EQ("Shop & more", descriptor.getApplicationName());
+}
+
+TEST_F(DescriptorTest, TenThousandParametersMakeTheirFormDescription)
+{
     YDPackageDescriptorHandler descriptor;
     ASSERT_TRUE(descriptor.setContents(descriptorWithParameters(10000), "pkg.zip"));
     // Four lines and an empty one per parameter.
