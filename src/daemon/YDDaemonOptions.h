@@ -2,6 +2,7 @@
 #define YDDAEMONOPTIONS_H
 
 #include "YDDaemonBinding.h"
+#include "YDStageQuota.h"
 
 #include <QString>
 #include <QStringList>
@@ -23,6 +24,7 @@ public:
     QString installDir() const { return _installDir; }
     QString logFile() const { return _logFile; }
     int verbosity() const { return _verbosity; }
+    YDStageQuota stageQuota() const { return _stageQuota; }
 
 private:
     bool _help = false;
@@ -31,6 +33,7 @@ private:
     QString _installDir;
     QString _logFile;
     int _verbosity = 2;
+    YDStageQuota _stageQuota;
 };
 
 #endif
