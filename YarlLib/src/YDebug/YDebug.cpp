@@ -99,6 +99,12 @@ void YDebug::setRotationSize(StreamId id, int logRotationSize)
     }
 }
 
+bool YDebug::setLogFileOwner(StreamId id, uid_t uid, gid_t gid)
+{
+    YDebugSink* sink = getSink(id);
+    return sink && sink->setOwner(uid, gid);
+}
+
 void YDebug::setTimestampWithMilliseconds(bool withMilliseconds)
 {
     _timestampFormat = withMilliseconds ? _TIMESTAMP_FORMAT_WITH_MILLISECONDS
