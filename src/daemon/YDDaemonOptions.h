@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <sys/types.h>
 
 // How the daemon was asked to run: from its command line and, with --config, from a
 // php.ini-style file shared with PHP ("yarl.temp_dir", "yarl_deployment.default_binding"),
@@ -23,6 +24,9 @@ public:
     QString installDir() const { return _installDir; }
     QString logFile() const { return _logFile; }
     int verbosity() const { return _verbosity; }
+    // Permission bits and group of a unix socket; -1 keeps what the system gives it.
+    int socketMode() const { return _socketMode; }
+    gid_t socketGroup() const { return _socketGroup; }
 
 private:
     bool _help = false;
@@ -31,6 +35,8 @@ private:
     QString _installDir;
     QString _logFile;
     int _verbosity = 2;
+    int _socketMode = -1;
+    gid_t _socketGroup = gid_t(-1);
 };
 
 #endif
