@@ -4,12 +4,17 @@
 # given as arguments are installed too.
 set -euo pipefail
 
+# The PHP version of the distribution's packages (8.2 on Debian 12).
+php_version=${YARL_PHP_VERSION:-8.2}
+
 packages=(
   g++ cmake make pkg-config
   qt6-base-dev libsqlite3-dev zlib1g-dev
-  php8.2-dev php8.2-cli php8.2-cgi libfcgi-bin php-parser
+  "php$php_version-dev" "php$php_version-cli" "php$php_version-cgi" libfcgi-bin php-parser
   unzip zip python3
   libgtest-dev libgmock-dev
+  # the web-server suite (tests/webserver)
+  apache2 apache2-utils "libapache2-mod-php$php_version" "php$php_version-fpm" nginx curl
   "$@"
 )
 
