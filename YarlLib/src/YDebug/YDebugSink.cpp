@@ -64,17 +64,12 @@ void YDebug::YDebugSink::reportFlushed()
 bool YDebug::YDebugSink::tryRotation()
 {
     _rotationError.clear();
-    const QString semaphore = QStringLiteral("semaphore %1 (key file %2)")
-                                  .arg(QString::fromLocal8Bit(_rotationSemName),
-                                       QString::fromLocal8Bit(_rotationSem->keyFilePath()));
-    if (!_rotationSem->isOk()) {
-        _rotationError = semaphore + ": " + _rotationSem->errorString();
-        return false;
-    }
-    if (!_rotationSem->tryAcquire(1)) {
-        if (_rotationSem->errorCode() == EAGAIN)
+    if (!_rotationSem->isOk() || !_rotationSem->tryAcquire(1)) {
+        if (_rotationSem->isOk() && _rotationSem->errorCode() == EAGAIN)
             return true; // another process checks or rotates
-        _rotationError = semaphore + ": " + _rotationSem->errorString();
+        _rotationError = QStringLiteral("semaphore %1 (key file %2): %3")
+                             .arg(QString::fromLocal8Bit(_rotationSemName),
+                                  QString::fromLocal8Bit(_rotationSem->keyFilePath()), _rotationSem->errorString());
         return false;
     }
     if (getLogSize() > _maxSize)
