@@ -2,6 +2,8 @@
 # Runs the module inside a real web server, as hosting operators run it, started as root:
 #   run-suite.sh apache   Apache 2.4 prefork with mod_php, workers as www-data
 #   run-suite.sh fpm      nginx in front of PHP-FPM, pool user www-data
+#   run-suite.sh apache-root-log   Apache whose log directory the operator left to root:
+#                         every worker that cannot rotate says so, once
 # Everything (configurations from examples/webserver, pid files, logs, document root, the
 # deployment daemon) lives in a fresh temporary directory; the servers listen on loopback
 # ports chosen free at run time and are stopped by their pid files, also on failure.
@@ -16,10 +18,11 @@
 # keeps the temporary directory for a look after the run.
 set -uo pipefail
 
-server=${1:-}
-case "$server" in
-  apache | fpm) ;;
-  *) echo "usage: $0 apache|fpm" >&2; exit 2 ;;
+scenario=full
+case "${1:-}" in
+  apache | fpm) server=$1 ;;
+  apache-root-log) server=apache scenario=root-log ;;
+  *) echo "usage: $0 apache|fpm|apache-root-log" >&2; exit 2 ;;
 esac
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${YARL_BUILD_DIR:-$root/build}
@@ -109,6 +112,26 @@ wait_for_page() {
   return 1
 }
 
+# ab_run NAME REQUESTS PACKAGE: a bounded load in the background; results in ab/NAME.
+ab_pids=()
+ab_run() {
+  timeout 600 ab -q -s 30 -n "$2" -c "$concurrency" "http://127.0.0.1:$port/load.php?p=$3" > "$work/ab/$1" 2>&1 &
+  ab_pids+=($!)
+}
+ab_wait() {
+  wait "${ab_pids[@]}"
+  ab_pids=()
+}
+ab_value() { # ab_value NAME FIELD: a number of ab's report (0 when absent)
+  local value
+  value=$(sed -n "s/^$2: *\([0-9]*\).*/\1/p" "$work/ab/$1")
+  echo "${value:-0}"
+}
+ab_clean() { # ab_clean NAME EXPECTED: all requests done, none failed, all answered 200
+  [ "$(ab_value "$1" 'Complete requests')" = "$2" ] && [ "$(ab_value "$1" 'Failed requests')" = 0 ] \
+    && [ "$(ab_value "$1" 'Non-2xx responses')" = 0 ]
+}
+
 # --- set-up ----------------------------------------------------------------------------
 
 # Packages: a good one (the example shop), one that is no zip, one whose descriptor is no XML.
@@ -132,7 +155,9 @@ upload_max_filesize = 64M
 post_max_size = 64M
 EOF
 
-if [ "$server" = apache ]; then
+if [ "$scenario" = root-log ]; then
+  httpd_ids= # and the directory stays root's
+elif [ "$server" = apache ]; then
   # The operator's way: the log directory belongs to the web server's user.
   chown "$web_user:$web_user" "$work/yarl-log"
   httpd_ids=
@@ -174,6 +199,27 @@ if ! wait_for_page info.php; then
   exit 1
 fi
 
+# --- a log left to root ----------------------------------------------------------------
+
+if [ "$scenario" = root-log ]; then
+  # Enough requests to take the log past its 1 MB twice.
+  ab_run root_log 1500 good
+  ab_wait
+  check "load with a log the workers cannot rotate: $(ab_value root_log 'Complete requests') complete, no failure" \
+    ab_clean root_log 1500
+  check "the log grew past its rotation size" test "$(stat -c %s "$work/yarl-log/deployment_ext.log")" -gt 1048576
+  report="Log rotation of $work/yarl-log/deployment_ext.log failed (uid $(id -u $web_user)): semaphore .*: Permission denied"
+  log_reports=$(grep -c "WARNING\] $report" "$work/yarl-log/deployment_ext.log")
+  stderr_reports=$(grep -c "WARNING\] \[YarlDeploymentExt\] $report" "$work/log/apache2-error.log")
+  workers=$(sed -n 's/^MaxRequestWorkers //p' "$work/apache2.conf")
+  check "each worker reported its failing rotation once, with the reason, in the log ($log_reports) and on standard error ($stderr_reports), at most one per worker ($workers)" \
+    test "$log_reports" -ge 1 -a "$log_reports" -le "$workers" -a "$stderr_reports" = "$log_reports"
+  check "no copy was made" test -z "$(find "$work/yarl-log" -name 'deployment_ext_*')"
+  echo "$server ($scenario): $failures failed check(s)"
+  [ "$failures" = 0 ]
+  exit
+fi
+
 # --- pages -----------------------------------------------------------------------------
 
 page() { curl -sS --max-time 30 "$@"; }
@@ -196,26 +242,6 @@ status=$(page "http://127.0.0.1:$port/status.php")
 check "getProducts() lists the activated application: $status" grep -q '"products":{"\\/shop":\["\\/shop@1.0"\]}' <<< "$status"
 
 # --- load ------------------------------------------------------------------------------
-
-# ab_run NAME REQUESTS PACKAGE: a bounded load in the background; results in ab/NAME.
-ab_pids=()
-ab_run() {
-  timeout 600 ab -q -s 30 -n "$2" -c "$concurrency" "http://127.0.0.1:$port/load.php?p=$3" > "$work/ab/$1" 2>&1 &
-  ab_pids+=($!)
-}
-ab_wait() {
-  wait "${ab_pids[@]}"
-  ab_pids=()
-}
-ab_value() { # ab_value NAME FIELD: a number of ab's report (0 when absent)
-  local value
-  value=$(sed -n "s/^$2: *\([0-9]*\).*/\1/p" "$work/ab/$1")
-  echo "${value:-0}"
-}
-ab_clean() { # ab_clean NAME EXPECTED: all requests done, none failed, all answered 200
-  [ "$(ab_value "$1" 'Complete requests')" = "$2" ] && [ "$(ab_value "$1" 'Failed requests')" = 0 ] \
-    && [ "$(ab_value "$1" 'Non-2xx responses')" = 0 ]
-}
 
 started=$SECONDS
 ab_run good "$requests" good
