@@ -503,3 +503,47 @@ TEST(YDebugRotation, FailedRotationIsReportedOncePerProcess)
         EXPECT_EQ(QStringList(), dir.rotatedCopies()) << c.name;
     }
 }
+
+// The log directory, and the semaphore directory, may belong to the workers' user, who can
+// put a symbolic link in place of a file there. A root master never gives away, copies or
+// empties the file such a link points to.
+TEST(YDebugRotation, RootMasterFollowsNoLinkPlantedInPlaceOfItsFiles)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root, as a web server's master";
+    const WorkerUser worker = WorkerUser::nobody();
+    ASSERT_NE(uid_t(-1), worker.uid);
+
+    struct Case { const char* name; bool replaceLog; };
+    const Case cases[] = {{"link in place of the log", true}, {"link in place of the key file", false}};
+    for (const Case& c : cases) {
+        SemaphoreDir semaphores;
+        LogDir dir;
+        QTemporaryDir elsewhere;
+        const QString victim = elsewhere.filePath("system-file");
+        {
+            QFile file(victim);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("precious\n");
+        }
+        Stream stream(dir);
+        YDebug::setRotationSize(stream.id, -1);
+        const QString planted = c.replaceLog ? dir.logPath : semaphores.keyFile("deployment_ext_rotationSem");
+        ASSERT_TRUE(QFile::remove(planted)) << c.name;
+        ASSERT_TRUE(QFile::link(victim, planted)) << c.name;
+
+        testing::internal::CaptureStderr();
+        const bool givenAway = YDebug::setLogFileOwner(stream.id, worker.uid, worker.gid);
+        stream.write("after the link was planted");
+        const std::string errors = testing::internal::GetCapturedStderr();
+
+        EXPECT_EQ(!c.replaceLog, givenAway) << c.name;
+        EXPECT_EQ(uid_t(0), ownerOf(victim)) << c.name;
+        EXPECT_EQ(QByteArray("precious\n"), readFile(victim)) << c.name;
+        if (c.replaceLog) {
+            EXPECT_NE(std::string::npos, errors.find("Cannot give the log file")) << errors;
+            EXPECT_NE(std::string::npos, errors.find("is no longer the log file this process writes")) << errors;
+            EXPECT_EQ(QStringList(), dir.rotatedCopies()) << c.name;
+        }
+    }
+}

@@ -159,11 +159,12 @@ bool YSemaphoreImpl::setOwner(uid_t uid, gid_t gid)
 {
     if (m_semid < 0)
         return failOwner(m_keyFilePath, EINVAL);
-    if (::chown(m_keyFilePath.constData(), uid, gid) != 0)
+    // lchown: a link put in the shared directory in place of a file is not followed.
+    if (::lchown(m_keyFilePath.constData(), uid, gid) != 0)
         return failOwner(m_keyFilePath, errno);
     // The id file is for other tools: it may be missing.
     const QByteArray idFile = m_keyFilePath + "_semid";
-    if (::chown(idFile.constData(), uid, gid) != 0 && errno != ENOENT)
+    if (::lchown(idFile.constData(), uid, gid) != 0 && errno != ENOENT)
         return failOwner(idFile, errno);
 
     struct semid_ds state;

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <cerrno>
 #include <limits>
+#include <sys/stat.h>
 #include <unistd.h>
 
 YDebug::YDebugSink::YDebugSink(FILE* fstream, debug_level_t level, const QByteArray& streamName, bool ownsStream)
@@ -105,15 +106,31 @@ bool YDebug::YDebugSink::setOwner(uid_t uid, gid_t gid)
     _ownerGid = gid;
     if (_sinkFilePath.isEmpty())
         return true;
-    if (::chown(_sinkFilePath.constData(), uid, gid) != 0) {
+    // The directory belongs to the user the file is given to, who may have put a link
+    // there: only the regular file this process has open is given, through its handle.
+    const int err = isOpenFileAtPath(fileno(_fstream)) ? 0 : ELOOP;
+    if (err != 0 || ::fchown(fileno(_fstream), uid, gid) != 0) {
         writeWarning(QStringLiteral("Cannot give the log file %1 to uid %2 gid %3: %4")
                          .arg(QString::fromLocal8Bit(_sinkFilePath))
                          .arg(qint64(uid))
                          .arg(qint64(gid))
-                         .arg(qt_error_string(errno)));
+                         .arg(qt_error_string(err != 0 ? err : errno)));
         return false;
     }
     return handOverSemaphore();
+}
+
+// Whether the log's path still names the regular file open at fd. For root the path
+// must not be a symbolic link at all: the log directory may belong to the web server's
+// user, who could point a link at any file of the system.
+bool YDebug::YDebugSink::isOpenFileAtPath(int fd) const
+{
+    struct stat opened;
+    struct stat named;
+    const int found = geteuid() == 0 ? ::lstat(_sinkFilePath.constData(), &named)
+                                     : ::stat(_sinkFilePath.constData(), &named);
+    return fd >= 0 && ::fstat(fd, &opened) == 0 && found == 0 && S_ISREG(named.st_mode)
+           && named.st_ino == opened.st_ino && named.st_dev == opened.st_dev;
 }
 
 bool YDebug::YDebugSink::handOverSemaphore()
@@ -160,6 +177,12 @@ bool YDebug::YDebugSink::rotateLogFile()
     // Read and write: the same handle empties the very file that was copied.
     if (!log.open(QIODevice::ReadWrite | QIODevice::Unbuffered)) {
         _rotationError = QStringLiteral("cannot open %1 for writing: %2").arg(path, log.errorString());
+        return false;
+    }
+    // Another file put in the log's place (a link planted in the log directory) is never
+    // copied or emptied, least of all by a root master.
+    if (!isOpenFileAtPath(log.handle()) || !isOpenFileAtPath(fileno(_fstream))) {
+        _rotationError = QStringLiteral("%1 is no longer the log file this process writes").arg(path);
         return false;
     }
     if (!copy.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {

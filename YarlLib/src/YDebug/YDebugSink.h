@@ -39,6 +39,7 @@ public:
 
 private:
     bool hasOwner() const { return _ownerUid != uid_t(-1); }
+    bool isOpenFileAtPath(int fd) const;
     bool handOverSemaphore();
     bool tryRotation();
     void reportRotationFailure(const QString& reason);
