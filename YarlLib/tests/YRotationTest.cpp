@@ -514,6 +514,18 @@ TEST(YDebugRotation, RootMasterFollowsNoLinkPlantedInPlaceOfItsFiles)
     const WorkerUser worker = WorkerUser::nobody();
     ASSERT_NE(uid_t(-1), worker.uid);
 
+    {
+        // Planted before the master starts: the log is not opened at all, so that its
+        // workers never write through a root stream into the file the link names.
+        LogDir dir;
+        QTemporaryDir elsewhere;
+        const QString victim = elsewhere.filePath("system-file");
+        ASSERT_TRUE(QFile::link(victim, dir.logPath));
+        YDebug::StreamId id = YDebug::registerStream("Rot", dir.logPath.toLocal8Bit().constData());
+        EXPECT_EQ(YDebug::STDERR.getId(), id.getId());
+        EXPECT_FALSE(QFile::exists(victim));
+    }
+
     struct Case { const char* name; bool replaceLog; };
     const Case cases[] = {{"link in place of the log", true}, {"link in place of the key file", false}};
     for (const Case& c : cases) {
