@@ -254,15 +254,21 @@ static bool stageArguments(zval* path, zval* yarlParams, zval* userParams, Proto
 }
 
 // Under open_basedir, a package that the script may not read never reaches the daemon:
-// the path its getPath() gives is checked before connecting. Without open_basedir, or
-// when getPath() cannot give a string, stage goes on as usual.
+// the path its getPath() gives is checked before connecting (getPath() is then called
+// once more for the request). Without open_basedir, or when getPath() cannot give a
+// string, stage goes on as usual.
 static bool stagedPackageAllowed(zval* package)
 {
     if (!PG(open_basedir) || !*PG(open_basedir))
         return true;
     zval path;
     callGetPath(package, &path);
-    bool allowed = Z_TYPE(path) != IS_STRING || EG(exception) || packageFileAllowed(Z_STR(path));
+    if (EG(exception)) {
+        // getPath() threw: the exception reaches the script, nothing is sent.
+        zval_ptr_dtor(&path);
+        return false;
+    }
+    bool allowed = Z_TYPE(path) != IS_STRING || packageFileAllowed(Z_STR(path));
     if (!allowed)
         raiseAndLog(YD_ERROR_FILE_ERROR, QString("Package file %1 is outside the allowed paths of open_basedir")
                                              .arg(QString::fromLocal8Bit(Z_STRVAL(path), int(Z_STRLEN(path)))));

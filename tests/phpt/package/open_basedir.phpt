@@ -19,6 +19,7 @@ $daemon = fake_daemon_start([[['frame' => '{"status":false,"errorCode":2,"errorS
 file_put_contents("$allowed/script.php", <<<'PHP'
 <?php
 class FakePackage { function __construct(public string $path) {} function getPath() { return $this->path; } }
+class ThrowingPackage { function getPath() { throw new RuntimeException('no path today'); } }
 [$allowed, $outside, $binding] = array_slice($argv, 1);
 $cases = ['inside' => "$allowed/inside.zip", 'outside' => $outside,
           'escaping with ..' => "$allowed/../minimal.zip", 'link to outside' => "$allowed/link-to-outside.zip"];
@@ -37,6 +38,12 @@ foreach ($cases as $name => $path) {
     } catch (YarlDeploymentException $e) {
         echo $e->getCode(), ': ', $e->getMessage(), "\n";
     }
+}
+echo "-- getPath throws\n";
+try {
+    (new YarlDeploymentManager($binding))->stage(new ThrowingPackage, [], []);
+} catch (RuntimeException $e) {
+    echo get_class($e), ': ', $e->getMessage(), "\n";
 }
 PHP);
 $command = [getenv('TEST_PHP_EXECUTABLE'), '-n', '-d', 'extension=' . getenv('YARL_MODULE'), '-d', "open_basedir=$allowed:{$daemon['dir']}",
@@ -59,35 +66,37 @@ stage: [%s ERROR] staged nothing%w
 2: staged nothing
 -- outside
 
-Warning: YarlDeploymentPackage::__construct(): open_basedir restriction in effect. File(WORK/minimal.zip) is not within the allowed path(s): (WORK/allowed:DAEMON) in WORK/allowed/script.php on line 8
+Warning: YarlDeploymentPackage::__construct(): open_basedir restriction in effect. File(WORK/minimal.zip) is not within the allowed path(s): (WORK/allowed:DAEMON) in WORK/allowed/script.php on line %d
 [ERROR] Can't read package file WORK/minimal.zip: open_basedir restriction in effect.
 name: [] eula: 0 bytes
 [ERROR] Error reading package file WORK/minimal.zip. Can't read package file WORK/minimal.zip: open_basedir restriction in effect.
 8: Error reading package file WORK/minimal.zip. Can't read package file WORK/minimal.zip: open_basedir restriction in effect.
 stage: 
-Warning: YarlDeploymentManager::stage(): open_basedir restriction in effect. File(WORK/minimal.zip) is not within the allowed path(s): (WORK/allowed:DAEMON) in WORK/allowed/script.php on line 17
+Warning: YarlDeploymentManager::stage(): open_basedir restriction in effect. File(WORK/minimal.zip) is not within the allowed path(s): (WORK/allowed:DAEMON) in WORK/allowed/script.php on line %d
 [ERROR] Package file WORK/minimal.zip is outside the allowed paths of open_basedir
 8: Package file WORK/minimal.zip is outside the allowed paths of open_basedir
 -- escaping with ..
 
-Warning: YarlDeploymentPackage::__construct(): open_basedir restriction in effect. File(WORK/allowed/../minimal.zip) is not within the allowed path(s): (WORK/allowed:DAEMON) in WORK/allowed/script.php on line 8
+Warning: YarlDeploymentPackage::__construct(): open_basedir restriction in effect. File(WORK/allowed/../minimal.zip) is not within the allowed path(s): (WORK/allowed:DAEMON) in WORK/allowed/script.php on line %d
 [ERROR] Can't read package file WORK/allowed/../minimal.zip: open_basedir restriction in effect.
 name: [] eula: 0 bytes
 [ERROR] Error reading package file WORK/allowed/../minimal.zip. Can't read package file WORK/allowed/../minimal.zip: open_basedir restriction in effect.
 8: Error reading package file WORK/allowed/../minimal.zip. Can't read package file WORK/allowed/../minimal.zip: open_basedir restriction in effect.
 stage: 
-Warning: YarlDeploymentManager::stage(): open_basedir restriction in effect. File(WORK/allowed/../minimal.zip) is not within the allowed path(s): (WORK/allowed:DAEMON) in WORK/allowed/script.php on line 17
+Warning: YarlDeploymentManager::stage(): open_basedir restriction in effect. File(WORK/allowed/../minimal.zip) is not within the allowed path(s): (WORK/allowed:DAEMON) in WORK/allowed/script.php on line %d
 [ERROR] Package file WORK/allowed/../minimal.zip is outside the allowed paths of open_basedir
 8: Package file WORK/allowed/../minimal.zip is outside the allowed paths of open_basedir
 -- link to outside
 
-Warning: YarlDeploymentPackage::__construct(): open_basedir restriction in effect. File(WORK/allowed/link-to-outside.zip) is not within the allowed path(s): (WORK/allowed:DAEMON) in WORK/allowed/script.php on line 8
+Warning: YarlDeploymentPackage::__construct(): open_basedir restriction in effect. File(WORK/allowed/link-to-outside.zip) is not within the allowed path(s): (WORK/allowed:DAEMON) in WORK/allowed/script.php on line %d
 [ERROR] Can't read package file WORK/allowed/link-to-outside.zip: open_basedir restriction in effect.
 name: [] eula: 0 bytes
 [ERROR] Error reading package file WORK/allowed/link-to-outside.zip. Can't read package file WORK/allowed/link-to-outside.zip: open_basedir restriction in effect.
 8: Error reading package file WORK/allowed/link-to-outside.zip. Can't read package file WORK/allowed/link-to-outside.zip: open_basedir restriction in effect.
 stage: 
-Warning: YarlDeploymentManager::stage(): open_basedir restriction in effect. File(WORK/allowed/link-to-outside.zip) is not within the allowed path(s): (WORK/allowed:DAEMON) in WORK/allowed/script.php on line 17
+Warning: YarlDeploymentManager::stage(): open_basedir restriction in effect. File(WORK/allowed/link-to-outside.zip) is not within the allowed path(s): (WORK/allowed:DAEMON) in WORK/allowed/script.php on line %d
 [ERROR] Package file WORK/allowed/link-to-outside.zip is outside the allowed paths of open_basedir
 8: Package file WORK/allowed/link-to-outside.zip is outside the allowed paths of open_basedir
+-- getPath throws
+RuntimeException: no path today
 N:{"cmd":"stage","packagePath":"WORK\/allowed\/inside.zip","yarlParams":{"baseUrl":"\/a"},"userParams":{}}
