@@ -15,6 +15,8 @@ packages=(
   unzip zip python3
   libgtest-dev libgmock-dev
   clang libclang-rt-dev
+  # the web-server suite (tests/webserver)
+  apache2 apache2-utils "libapache2-mod-php$php" "php$php-fpm" nginx curl
   "$@"
 )
 

@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <sys/types.h>
 
 // How the daemon was asked to run: from its command line and, with --config, from a
 // php.ini-style file shared with PHP ("yarl.temp_dir", "yarl_deployment.default_binding"),
@@ -25,6 +26,9 @@ public:
     QString logFile() const { return _logFile; }
     int verbosity() const { return _verbosity; }
     YDStageQuota stageQuota() const { return _stageQuota; }
+    // Permission bits and group of a unix socket; -1 keeps what the system gives it.
+    int socketMode() const { return _socketMode; }
+    gid_t socketGroup() const { return _socketGroup; }
 
 private:
     bool _help = false;
@@ -34,6 +38,8 @@ private:
     QString _logFile;
     int _verbosity = 2;
     YDStageQuota _stageQuota;
+    int _socketMode = -1;
+    gid_t _socketGroup = gid_t(-1);
 };
 
 #endif

@@ -79,6 +79,7 @@ void serve(const YDDaemonOptions& options)
     YDDaemonServer server(commands, REQUEST_TIME_LIMIT);
 
     YDListeningSocket socket;
+    socket.setUnixAccess(options.socketMode(), options.socketGroup());
     socket.listen(options.binding());
     yDebugNotice(YD_LOG) << "Deployment daemon" << int(getpid()) << "listening on" << socket.address()
                          << "with its registry in" << options.dataDir() << "and applications in" << tree.root() << endl;

@@ -181,6 +181,13 @@ bool YDPackageHandler::measureMembers(const QString& pattern, quint64* totalSize
     return false;
 }
 
+void YDPackageHandler::refuseReading(const QString& reason)
+{
+    _isInited = true;
+    _isOk = false;
+    fail(YD_ERROR_FILE_ERROR, QString("Can't read package file %1: %2.").arg(_packageFile, reason));
+}
+
 bool YDPackageHandler::initData()
 {
     if (_isInited)

@@ -36,6 +36,9 @@ public:
 
     // The one-time read; true when the descriptor, EULA and icon could all be read.
     bool initData();
+    // The host forbids reading the file (PHP's open_basedir): the package then reads as a
+    // file that cannot be read, with the reason in the error text, and is never opened.
+    void refuseReading(const QString& reason);
 
     // Extracts the members matching source (a member path or a pattern like "scripts/*")
     // into targetDir as "unzip -uo" would, then renames the extracted "data" directory to

@@ -10,6 +10,7 @@
 #include "yarl_host.h"
 
 #include <QCoreApplication>
+#include <unistd.h>
 
 #include <clocale>
 #include <string>
@@ -133,6 +134,17 @@ static void createCoreApplication()
     setlocale(LC_ALL, hostLocale.c_str());
 }
 
+// A web server's master (Apache, PHP-FPM) starts as root and creates the log and the
+// rotation semaphore; its workers run as the server's user and must write, rotate and
+// lock them too.
+static void handLogToWebServerUser(const char* logFile)
+{
+    uid_t uid;
+    gid_t gid;
+    if (logFile && geteuid() == 0 && yarl_get_httpd_owner(logFile, &uid, &gid) == 0)
+        YDebug::setLogFileOwner(YD_LOG, uid, gid);
+}
+
 // Opens the extension's log file "deployment_ext.log" in the shared log directory (standard
 // error when that is not configured), with its crash handler, verbosity and, in web server
 // processes, its rotation size. Throws YException when the log cannot be set up.
@@ -147,10 +159,11 @@ static void openExtensionLog()
         free(logFile);
         throw;
     }
-    free(logFile);
     YDebug::setDebugLevel(YD_LOG, int(deployment_globals.log_verbosity_level));
     if (yarl_check_supported_sapi() == 0)
         YDebug::setRotationSize(YD_LOG, int(deployment_globals.log_rotation_size));
+    handLogToWebServerUser(logFile);
+    free(logFile);
 }
 
 static PHP_MINIT_FUNCTION(yarl_deployment)

@@ -9,6 +9,7 @@
 #include "YException.h"
 #include "JsonString.h"
 #include "YarlDeploymentApplication.h"
+#include "YarlDeploymentPackage.h"
 #include "YarlDeploymentProduct.h"
 #include "php_yarl_deployment.h"
 #include "yarl_directives.h"
@@ -216,17 +217,23 @@ static bool argumentCountIn(uint32_t count, uint32_t min, uint32_t max)
     return false;
 }
 
+// Calls the package object's getPath() method; false when it cannot be called.
+static bool callGetPath(zval* package, zval* path)
+{
+    ZVAL_UNDEF(path);
+    if (Z_TYPE_P(package) != IS_OBJECT)
+        return false;
+    zend_string* method = zend_string_init(ZEND_STRL("getPath"), false);
+    bool called = zend_call_method_if_exists(Z_OBJ_P(package), method, path, 0, nullptr) == SUCCESS;
+    zend_string_release(method);
+    return called;
+}
+
 // The package object's path, from its getPath() method; false when it cannot be called.
 static bool packagePath(zval* package, zval* path)
 {
-    ZVAL_UNDEF(path);
-    if (Z_TYPE_P(package) == IS_OBJECT) {
-        zend_string* method = zend_string_init(ZEND_STRL("getPath"), false);
-        bool called = zend_call_method_if_exists(Z_OBJ_P(package), method, path, 0, nullptr) == SUCCESS;
-        zend_string_release(method);
-        if (called)
-            return true;
-    }
+    if (callGetPath(package, path))
+        return true;
     YDebug::yDebugError(YD_LOG) << "Unable to call getPath() on a package object" << endl;
     return false;
 }
@@ -246,11 +253,36 @@ static bool stageArguments(zval* path, zval* yarlParams, zval* userParams, Proto
     return true;
 }
 
+// Under open_basedir, a package that the script may not read never reaches the daemon:
+// the path its getPath() gives is checked before connecting (getPath() is then called
+// once more for the request). Without open_basedir, or when getPath() cannot give a
+// string, stage goes on as usual.
+static bool stagedPackageAllowed(zval* package)
+{
+    if (!PG(open_basedir) || !*PG(open_basedir))
+        return true;
+    zval path;
+    callGetPath(package, &path);
+    if (EG(exception)) {
+        // getPath() threw: the exception reaches the script, nothing is sent.
+        zval_ptr_dtor(&path);
+        return false;
+    }
+    bool allowed = Z_TYPE(path) != IS_STRING || packageFileAllowed(Z_STR(path));
+    if (!allowed)
+        raiseAndLog(YD_ERROR_FILE_ERROR, QString("Package file %1 is outside the allowed paths of open_basedir")
+                                             .arg(QString::fromLocal8Bit(Z_STRVAL(path), int(Z_STRLEN(path)))));
+    zval_ptr_dtor(&path);
+    return allowed;
+}
+
 ZEND_METHOD(YarlDeploymentManager, stage)
 {
     logApiCalled("stage");
     if (!argumentCountIn(ZEND_NUM_ARGS(), 3, 4))
         RETURN_THROWS();
+    if (!stagedPackageAllowed(ZEND_CALL_ARG(execute_data, 1)))
+        RETURN_FALSE;
 
     YDManagerCall call(ZEND_THIS, "stage");
     if (!call.connect(YD_ERROR_NETWORK_ERR, false))
