@@ -3,7 +3,7 @@
 #include "YDLog.h"
 #include "YDRequestConnection.h"
 
-#include <cstdlib>
+#include <new>
 
 YDExtProtocol* YDExtProtocol::_instance = nullptr;
 
@@ -104,23 +104,24 @@ QByteArray YDExtProtocol::readMessage(YDRequestConnection* conn)
 QByteArray YDExtProtocol::readRest(YDRequestConnection* conn, const QByteArray& responseSoFar, qint64 missing)
 {
     // The daemon declares the size: a length the process cannot hold must fail, not abort.
-    char* buffer = static_cast<char*>(std::malloc(size_t(missing)));
-    if (!buffer) {
+    // The rest is read straight behind the first chunk, so the answer is held only once.
+    QByteArray response;
+    try {
+        response.reserve(responseSoFar.size() + qsizetype(missing));
+    } catch (const std::bad_alloc&) {
         setLastError(YD_ERROR_UNKNOWN,
                      QStringLiteral("Unable to allocate %1 bytes to read message from YD server.").arg(missing));
         yDebugError(YD_LOG) << _lastError << endl;
         return QByteArray();
     }
-    const qint64 received = conn->read(buffer, missing);
+    response.append(responseSoFar);
+    response.resize(responseSoFar.size() + qsizetype(missing)); // within the reserved room
+    const qint64 received = conn->read(response.data() + responseSoFar.size(), missing);
     if (received != missing) {
-        std::free(buffer);
         setLastError(conn->transportErrorCode(), conn->errorString());
         yDebugError(YD_LOG) << "Error while reading message from server. Read" << received << " out of" << missing
                             << "bytes." << _lastError << endl;
         return QByteArray();
     }
-    QByteArray response = responseSoFar;
-    response.append(buffer, qsizetype(missing));
-    std::free(buffer);
     return response;
 }
