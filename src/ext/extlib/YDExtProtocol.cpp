@@ -2,6 +2,7 @@
 
 #include "YDLog.h"
 #include "YDRequestConnection.h"
+#include "YDWireContract.h"
 
 #include <new>
 
@@ -35,7 +36,7 @@ void YDExtProtocol::setLastError(YD_ERROR_CODE code, const QString& text)
 
 QByteArray YDExtProtocol::requestPayload(const char* requestName, const ProtocolRequestArgsList& args)
 {
-    QByteArray payload = QByteArray("{\"cmd\":\"") + requestName + '"';
+    QByteArray payload = QByteArray("{\"") + YDWireContract::COMMAND + "\":\"" + requestName + '"';
     for (const QPair<QString, QString>& arg : args)
         payload += ",\"" + arg.first.toLatin1() + "\":" + arg.second.toLatin1();
     return payload + '}';
@@ -60,7 +61,7 @@ QByteArray YDExtProtocol::processRequest(YDRequestConnection* conn, const char* 
 
 bool YDExtProtocol::writeMessage(YDRequestConnection* conn, const QByteArray& msg)
 {
-    const QByteArray framed = QByteArray::number(msg.size()) + ':' + msg;
+    const QByteArray framed = YDWireContract::frame(msg);
     const qint64 written = conn->write(framed);
     if (written != framed.size()) {
         _lastErrorCode = conn->transportErrorCode();

@@ -2,6 +2,7 @@
 #define YDMANAGERCOMMAND_H
 
 #include "YDErrorCode.h"
+#include "YDWireContract.h"
 
 #include <cstdint>
 
@@ -24,14 +25,17 @@ struct YDManagerCommand
 
 namespace YDManagerCommands {
 
-//                                                   name             args  parsed                               lines  connect failure       0 on failure, id argument
-inline constexpr YDManagerCommand GET_PRODUCTS     {"getProducts",    0, 0, YDManagerCommand::NO_ARGUMENTS,      true,  YD_ERROR_SERVER_ERR,  false, 0};
-inline constexpr YDManagerCommand GET_STATUS       {"getStatus",      0, 0, YDManagerCommand::NO_ARGUMENTS,      true,  YD_ERROR_NO_ERROR,    true, 0};
-inline constexpr YDManagerCommand GET_PRODUCT_BY_ID{"getProductById", 1, 1, YDManagerCommand::BEFORE_CONNECTING, true,  YD_ERROR_SERVER_ERR,  false, 1};
-inline constexpr YDManagerCommand STAGE            {"stage",          3, 4, YDManagerCommand::AFTER_CONNECTING,  false, YD_ERROR_NETWORK_ERR, false, 0};
-inline constexpr YDManagerCommand ACTIVATE         {"activate",       1, 2, YDManagerCommand::BEFORE_CONNECTING, false, YD_ERROR_SERVER_ERR,  false, 1};
-inline constexpr YDManagerCommand ROLLBACK         {"rollback",       1, 1, YDManagerCommand::AFTER_CONNECTING,  false, YD_ERROR_SERVER_ERR,  false, 1};
-inline constexpr YDManagerCommand REMOVE           {"remove",         1, 1, YDManagerCommand::AFTER_CONNECTING,  false, YD_ERROR_SERVER_ERR,  false, 1};
+using W = YDWireContract;
+using C = YDManagerCommand;
+
+//                                                  name                  args  parsed                 connect lines, connect failure, 0 on failure, id argument
+inline constexpr YDManagerCommand GET_PRODUCTS     {W::GET_PRODUCTS,      0, 0, C::NO_ARGUMENTS,      true,  YD_ERROR_SERVER_ERR,  false, 0};
+inline constexpr YDManagerCommand GET_STATUS       {W::GET_STATUS,        0, 0, C::NO_ARGUMENTS,      true,  YD_ERROR_NO_ERROR,    true,  0};
+inline constexpr YDManagerCommand GET_PRODUCT_BY_ID{W::GET_PRODUCT_BY_ID, 1, 1, C::BEFORE_CONNECTING, true,  YD_ERROR_SERVER_ERR,  false, 1};
+inline constexpr YDManagerCommand STAGE            {W::STAGE,             3, 4, C::AFTER_CONNECTING,  false, YD_ERROR_NETWORK_ERR, false, 0};
+inline constexpr YDManagerCommand ACTIVATE         {W::ACTIVATE,          1, 2, C::BEFORE_CONNECTING, false, YD_ERROR_SERVER_ERR,  false, 1};
+inline constexpr YDManagerCommand ROLLBACK         {W::ROLLBACK,          1, 1, C::AFTER_CONNECTING,  false, YD_ERROR_SERVER_ERR,  false, 1};
+inline constexpr YDManagerCommand REMOVE           {W::REMOVE,            1, 1, C::AFTER_CONNECTING,  false, YD_ERROR_SERVER_ERR,  false, 1};
 
 } // namespace YDManagerCommands
 

@@ -134,7 +134,7 @@ static bool answerData(YDManagerCall& call, const ProtocolRequestArgsList& args,
 static ProtocolRequestArgsList productIdArgument(zend_string* id)
 {
     ProtocolRequestArgsList args;
-    args.append(qMakePair(QStringLiteral("productId"), jsonAsciiString(QString::fromUtf8(ZSTR_VAL(id), ZSTR_LEN(id)))));
+    args.append(qMakePair(QString::fromLatin1(YDWireContract::PRODUCT_ID), jsonAsciiString(QString::fromUtf8(ZSTR_VAL(id), ZSTR_LEN(id)))));
     return args;
 }
 
@@ -197,7 +197,7 @@ static bool packagePath(zval* package, zval* path)
 static bool stageArguments(zval* path, zval* yarlParams, zval* userParams, ProtocolRequestArgsList& args)
 {
     const std::pair<const char*, zval*> values[] = {
-        {"packagePath", path}, {"yarlParams", yarlParams}, {"userParams", userParams}};
+        {YDWireContract::PACKAGE_PATH, path}, {YDWireContract::YARL_PARAMS, yarlParams}, {YDWireContract::USER_PARAMS, userParams}};
     for (const auto& [key, value] : values) {
         QString json = phpToJson(value);
         if (json.isNull())
@@ -260,7 +260,7 @@ ZEND_METHOD(YarlDeploymentManager, activate)
     };
     YDManagerCall::run(ACTIVATE, INTERNAL_FUNCTION_PARAM_PASSTHRU, parse, [&](YDManagerCall& call) {
         ProtocolRequestArgsList args = productIdArgument(id);
-        args.append(qMakePair(QStringLiteral("execRunOnceScripts"), QString::number(execRunOnceScripts ? 1 : 0)));
+        args.append(qMakePair(QString::fromLatin1(YDWireContract::EXEC_RUN_ONCE_SCRIPTS), QString::number(execRunOnceScripts ? 1 : 0)));
         return runCommand(call, args, return_value);
     });
 }
