@@ -2,8 +2,8 @@
 #include "LogCapture.h"
 #include "YDNamedPipe.h"
 #include "YDRequestConnection.h"
+#include "YDTcpRequestConnection.h"
 
-#include <QAbstractSocket>
 #include <QCoreApplication>
 #include <gtest/gtest.h>
 #include <memory>
@@ -91,7 +91,7 @@ TEST_P(BothKinds, ReadFailsWhenThePeerClosesEarly)
     auto connection = afterRequest();
     char buffer[10];
     EXPECT_EQ(-1, connection->read(buffer, 10));
-    const int closed = GetParam() == LOCAL ? int(YNP_CONNECTION_CLOSED) : int(QAbstractSocket::RemoteHostClosedError);
+    const int closed = GetParam() == LOCAL ? int(YNP_CONNECTION_CLOSED) : int(YDTcpRequestConnection::REMOTE_HOST_CLOSED);
     EXPECT_EQ(closed, connection->errorCode());
     EXPECT_EQ(YD_ERROR_UNKNOWN, connection->transportErrorCode());
     EXPECT_TRUE(log.hasLine("ERROR", "Unable to read from server. " + connection->errorString().toLatin1()));
@@ -103,7 +103,7 @@ TEST_P(BothKinds, SilentPeerEndsTheReadWithATimeOut)
     auto connection = afterRequest(500);
     char buffer[10];
     EXPECT_EQ(-1, connection->read(buffer, 10));
-    const int timedOut = GetParam() == LOCAL ? int(YNP_TIMEOUT) : int(QAbstractSocket::SocketTimeoutError);
+    const int timedOut = GetParam() == LOCAL ? int(YNP_TIMEOUT) : int(YDTcpRequestConnection::SOCKET_TIMEOUT);
     EXPECT_EQ(timedOut, connection->errorCode());
     EXPECT_EQ(YD_ERROR_TIMEOUT, connection->transportErrorCode());
     EXPECT_FALSE(connection->errorString().isEmpty());
@@ -220,7 +220,7 @@ TEST(TcpConnection, FailedConnectGivesTheSocketsReason)
     daemon.stop(); // its port is free again
     auto connection = connectionTo(daemon);
     EXPECT_FALSE(connection->connect());
-    EXPECT_EQ(int(QAbstractSocket::ConnectionRefusedError), connection->errorCode());
+    EXPECT_EQ(int(YDTcpRequestConnection::CONNECTION_REFUSED), connection->errorCode());
     EXPECT_EQ(QString("Connection refused"), connection->errorString());
 }
 
