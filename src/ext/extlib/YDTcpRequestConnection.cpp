@@ -131,7 +131,8 @@ qint64 YDTcpRequestConnection::read(char* data, qint64 totalDataLength)
         if (remaining == 0)
             return failRead();
         size_t received = 0;
-        if (!_client.read(data + stored, size_t(totalDataLength - stored), &received, long(qMin<qint64>(remaining, LONG_MAX))))
+        const long wait = long(qMin<qint64>(remaining, LONG_MAX));
+        if (!_client.read(data + stored, size_t(totalDataLength - stored), &received, wait))
             return failRead();
         stored += qint64(received);
     }

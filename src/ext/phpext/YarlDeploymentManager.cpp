@@ -134,20 +134,27 @@ static bool answerData(YDManagerCall& call, const ProtocolRequestArgsList& args,
 static ProtocolRequestArgsList productIdArgument(zend_string* id)
 {
     ProtocolRequestArgsList args;
-    args.append(qMakePair(QString::fromLatin1(YDWireContract::PRODUCT_ID), jsonAsciiString(QString::fromUtf8(ZSTR_VAL(id), ZSTR_LEN(id)))));
+    const QString text = QString::fromUtf8(ZSTR_VAL(id), ZSTR_LEN(id));
+    args.append(qMakePair(QString::fromLatin1(YDWireContract::PRODUCT_ID), jsonAsciiString(text)));
     return args;
 }
 
-ZEND_METHOD(YarlDeploymentManager, getProductById)
+// Parses the one application id ("s") of getProductById, rollback and remove into id.
+static auto idParser(zend_execute_data* execute_data, zend_string*& id)
 {
-    zend_string* id = nullptr;
-    auto parse = [&] {
+    return [execute_data, &id] {
         ZEND_PARSE_PARAMETERS_START(1, 1)
             Z_PARAM_STR(id)
         ZEND_PARSE_PARAMETERS_END_EX(return false);
         return true;
     };
-    YDManagerCall::run(GET_PRODUCT_BY_ID, INTERNAL_FUNCTION_PARAM_PASSTHRU, parse, [&](YDManagerCall& call) {
+}
+
+ZEND_METHOD(YarlDeploymentManager, getProductById)
+{
+    zend_string* id = nullptr;
+    YDManagerCall::run(GET_PRODUCT_BY_ID, INTERNAL_FUNCTION_PARAM_PASSTHRU, idParser(execute_data, id),
+                       [&](YDManagerCall& call) {
         YDZval data;
         YDProductValues product;
         return answerData(call, productIdArgument(id), "the answer carries no product object", data)
@@ -197,7 +204,9 @@ static bool packagePath(zval* package, zval* path)
 static bool stageArguments(zval* path, zval* yarlParams, zval* userParams, ProtocolRequestArgsList& args)
 {
     const std::pair<const char*, zval*> values[] = {
-        {YDWireContract::PACKAGE_PATH, path}, {YDWireContract::YARL_PARAMS, yarlParams}, {YDWireContract::USER_PARAMS, userParams}};
+        {YDWireContract::PACKAGE_PATH, path},
+        {YDWireContract::YARL_PARAMS, yarlParams},
+        {YDWireContract::USER_PARAMS, userParams}};
     for (const auto& [key, value] : values) {
         QString json = phpToJson(value);
         if (json.isNull())
@@ -260,7 +269,8 @@ ZEND_METHOD(YarlDeploymentManager, activate)
     };
     YDManagerCall::run(ACTIVATE, INTERNAL_FUNCTION_PARAM_PASSTHRU, parse, [&](YDManagerCall& call) {
         ProtocolRequestArgsList args = productIdArgument(id);
-        args.append(qMakePair(QString::fromLatin1(YDWireContract::EXEC_RUN_ONCE_SCRIPTS), QString::number(execRunOnceScripts ? 1 : 0)));
+        args.append(qMakePair(QString::fromLatin1(YDWireContract::EXEC_RUN_ONCE_SCRIPTS),
+                              QString::number(execRunOnceScripts ? 1 : 0)));
         return runCommand(call, args, return_value);
     });
 }
@@ -269,13 +279,7 @@ ZEND_METHOD(YarlDeploymentManager, activate)
 static void runIdCommand(INTERNAL_FUNCTION_PARAMETERS, const YDManagerCommand& command)
 {
     zend_string* id = nullptr;
-    auto parse = [&] {
-        ZEND_PARSE_PARAMETERS_START(1, 1)
-            Z_PARAM_STR(id)
-        ZEND_PARSE_PARAMETERS_END_EX(return false);
-        return true;
-    };
-    YDManagerCall::run(command, INTERNAL_FUNCTION_PARAM_PASSTHRU, parse, [&](YDManagerCall& call) {
+    YDManagerCall::run(command, INTERNAL_FUNCTION_PARAM_PASSTHRU, idParser(execute_data, id), [&](YDManagerCall& call) {
         return runCommand(call, productIdArgument(id), return_value);
     });
 }

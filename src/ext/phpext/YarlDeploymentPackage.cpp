@@ -28,7 +28,8 @@ ZEND_METHOD(YarlDeploymentPackage, __construct)
         // No unzip directory: the handler extracts in-process and starts no program.
         auto* data = new YDPackageObjectData(new YDPackageHandler(path, QString()));
         add_property_str(ZEND_THIS, PACKAGE_FILE_MEMBER, zend_string_copy(packageFile));
-        add_property_resource(ZEND_THIS, PACKAGE_OBJECT_DATA_MEMBER, zend_register_resource(data, YD_PACKAGE_DATATYPE));
+        zend_resource* resource = zend_register_resource(data, YD_PACKAGE_DATATYPE);
+        add_property_resource(ZEND_THIS, PACKAGE_OBJECT_DATA_MEMBER, resource);
         return true;
     });
 }
