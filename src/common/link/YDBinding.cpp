@@ -6,8 +6,10 @@
 
 namespace {
 
-const QByteArray TCP_PREFIX = "tcp://";
-const QByteArray UNIX_PREFIX = "unix://";
+// Plain literals: the module loads into every PHP process, so no constructor runs at load.
+constexpr QByteArrayView TCP_PREFIX = "tcp://";
+constexpr QByteArrayView UNIX_PREFIX = "unix://";
+constexpr qsizetype BRACKET = TCP_PREFIX.size(); // where an IPv6 host's "[" stands
 
 // Messages name the binding as the user wrote it, up to a NUL byte.
 [[noreturn]] void refuse(const char* problem, const QByteArray& binding)
@@ -40,7 +42,7 @@ void YDBinding::parseTcp(const QByteArray& binding, Purpose purpose)
 {
     _kind = TCP;
     qsizetype hostEnd = TCP_PREFIX.size();
-    const bool bracketed = binding.startsWith(TCP_PREFIX + '[') && binding.indexOf(']') > 0;
+    const bool bracketed = binding.size() > BRACKET && binding[BRACKET] == '[' && binding.indexOf(']') > 0;
     if (bracketed)
         hostEnd = binding.indexOf(']') + 1;
     const qsizetype colon = binding.indexOf(':', hostEnd);
