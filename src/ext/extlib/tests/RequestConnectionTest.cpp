@@ -5,8 +5,13 @@
 #include "YDTcpRequestConnection.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <memory>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -222,6 +227,41 @@ TEST(TcpConnection, FailedConnectGivesTheSocketsReason)
     EXPECT_FALSE(connection->connect());
     EXPECT_EQ(int(YDTcpRequestConnection::CONNECTION_REFUSED), connection->errorCode());
     EXPECT_EQ(QString("Connection refused"), connection->errorString());
+}
+
+// A listener on the IPv6 loopback address that never accepts: once its queue is full,
+// the system drops further connection attempts, and connecting has to give up in time.
+TEST(TcpConnection, ConnectingGivesUpAtTheTimeLimit)
+{
+    const int listener = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in6 address{};
+    address.sin6_family = AF_INET6;
+    address.sin6_addr = in6addr_loopback;
+    socklen_t length = sizeof address;
+    ASSERT_EQ(0, ::bind(listener, reinterpret_cast<sockaddr*>(&address), length));
+    ASSERT_EQ(0, ::listen(listener, 0));
+    ASSERT_EQ(0, ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length));
+    const QByteArray binding = "tcp://[::1]:" + QByteArray::number(ntohs(address.sin6_port));
+
+    std::vector<std::unique_ptr<YDRequestConnection>> queued;
+    std::unique_ptr<YDRequestConnection> refused;
+    for (int attempt = 0; attempt < 8 && !refused; ++attempt) {
+        auto connection = std::unique_ptr<YDRequestConnection>(YDRequestConnection::createConnection(binding, 300, ""));
+        QElapsedTimer timer;
+        timer.start();
+        if (connection->connect()) {
+            queued.push_back(std::move(connection));
+            continue;
+        }
+        EXPECT_LT(timer.elapsed(), 2000);
+        refused = std::move(connection);
+    }
+    ::close(listener);
+    ASSERT_NE(nullptr, refused) << "every attempt was queued";
+    EXPECT_EQ(int(YDTcpRequestConnection::SOCKET_TIMEOUT), refused->errorCode());
+    EXPECT_EQ(QString("Socket operation timed out"), refused->errorString());
+    EXPECT_EQ(YD_ERROR_TIMEOUT, refused->transportErrorCode());
 }
 
 } // namespace
