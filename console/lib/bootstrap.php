@@ -1,0 +1,32 @@
+<?php
+declare(strict_types=1);
+
+// Every page starts here. PHP's own error pages stay off: notices and warnings become
+// exceptions, and any exception becomes the console's error page. The session carries the
+// CSRF secret, the user's uploads and the message for the next page.
+foreach (['Html', 'ConsoleError', 'ErrorReport', 'Csrf', 'PackageSummary', 'UploadStore', 'DeploymentForm', 'Page'] as $file) {
+    require_once __DIR__ . "/$file.php";
+}
+
+ini_set('display_errors', '0');
+ini_set('log_errors', '1');
+set_error_handler(function (int $severity, string $message, string $file, int $line): bool {
+    if (!(error_reporting() & $severity)) {
+        return false;
+    }
+    throw new ErrorException($message, 0, $severity, $file, $line);
+});
+set_exception_handler(fn(Throwable $failure) => Page::sendError($failure));
+
+// Packages and the daemon's answers may hold any text: nothing on a page may run as script
+// or load from elsewhere.
+header("Content-Security-Policy: default-src 'none'; script-src 'self'; style-src 'self'; img-src 'self'; form-action 'self'; frame-ancestors 'none'; base-uri 'none'");
+header('X-Content-Type-Options: nosniff');
+header('Referrer-Policy: same-origin');
+
+session_name('yarl_console');
+session_start(['cookie_httponly' => true, 'cookie_samesite' => 'Strict', 'use_strict_mode' => true]);
+
+if (!class_exists('YarlDeploymentManager')) {
+    throw new ConsoleError('Module missing', 'The Yarl Deployment module is not loaded into this PHP.', 500);
+}
