@@ -10,6 +10,7 @@ packages=(
   php8.2-dev php8.2-cli php8.2-cgi libfcgi-bin php-parser
   unzip zip python3
   libgtest-dev libgmock-dev
+  chromium chromium-driver python3-selenium
   "$@"
 )
 
