@@ -41,7 +41,8 @@ function formHtml(string $token, PackageSummary $summary, DeploymentForm $form, 
         . '<input type="checkbox" id="eula_accept" name="eula_accept" value="1"' . ($input['eula'] ? ' checked' : '') . '>'
         . fieldError($errors, 'eula') . '</div>';
     $fields = $form->isEmptyForm() ? '<p class="none">The package asks for no parameters.</p>' : $form->html($input['values'], $errors);
-    return '<h2>Deployment</h2><form method="post" action="package.php" class="deploy" novalidate>' . Csrf::field()
+    $summaryLine = $errors === [] ? '' : '<p class="error" role="alert">Nothing was staged: correct the marked fields.</p>';
+    return '<h2>Deployment</h2>' . $summaryLine . '<form method="post" action="package.php" class="deploy" novalidate>' . Csrf::field()
         . '<input type="hidden" name="upload" value="' . h($token) . '">'
         . '<div class="field' . (isset($errors['base_url']) ? ' invalid' : '') . '"><label for="base_url">Base URL'
         . ' <span class="required" title="required">*</span></label><input type="text" id="base_url" name="base_url" value="'

@@ -86,6 +86,15 @@ class ConsoleTest(unittest.TestCase):
         os.makedirs(SCREENSHOTS, exist_ok=True)
         self.browser.save_screenshot(os.path.join(SCREENSHOTS, self._testMethodName + ".png"))
 
+    def save_whole_page(self, name):
+        """A screenshot of the whole page, however long, for the documentation."""
+        os.makedirs(SCREENSHOTS, exist_ok=True)
+        size = self.browser.get_window_size()
+        height = self.browser.execute_script("return document.documentElement.scrollHeight")
+        self.browser.set_window_size(size["width"], max(height + 150, 300))
+        self.browser.save_screenshot(os.path.join(SCREENSHOTS, name))
+        self.browser.set_window_size(size["width"], size["height"])
+
     # --- what a person does -------------------------------------------------------------
 
     def open(self, page=""):
@@ -191,12 +200,14 @@ class ConsoleTest(unittest.TestCase):
         self.type_into("Base URL", "/shop")
         self.type_into("Administrator password:", "changeme")
         self.click("Stage")
+        self.assertIn("Nothing was staged: correct the marked fields.", self.page_text())
         self.assertEqual("Accept the licence agreement to deploy the package.",
                          self.error_next_to("I accept the licence agreement"))
         self.assertEqual("This field is required.", self.error_next_to("Administrator e-mail:"))
         self.assertEqual("", self.error_next_to("Title:"))
         self.assertEqual("/shop", self.field("Base URL").get_attribute("value"))
         self.assertEqual("", self.field("Administrator password:").get_attribute("value"))
+        self.save_whole_page("console-deploy-form.png")
 
         self.fill_shop_form("/shop")
         self.click("Stage")
@@ -217,7 +228,7 @@ class ConsoleTest(unittest.TestCase):
         self.assertIn("Make version /shop@1.1 the live one?", self.page_text())
         self.click("Yes, Activate")
         self.assertEqual([("1.1", "● active"), ("1.0", "inactive")], self.product_rows())
-        self.browser.save_screenshot(os.path.join(SCREENSHOTS, "console-products.png"))
+        self.save_whole_page("console-products.png")
 
         self.follow(self.row_of("1.1").find_element(By.LINK_TEXT, "Roll back"))
         self.click("Yes, Roll back")
