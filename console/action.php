@@ -35,6 +35,11 @@ $id = Page::isPost() ? Page::posted('id') : Page::query('id');
 if (!isset(OPERATIONS[$operation]) || $id === '') {
     throw new ConsoleError('Unknown action', 'The console has no such action.', 404);
 }
+// The module sends an id to the daemon between quotes as it is: a quote or backslash would
+// change the request itself.
+if (preg_match('/["\\\\\x00-\x1f\x7f]/', $id)) {
+    throw new ConsoleError('Refused', 'An id may hold no quotes, backslashes or control characters.', 400);
+}
 if (!Page::isPost()) {
     Page::send(OPERATIONS[$operation][0] . ' ' . $id, confirmation($operation, $id));
     return;

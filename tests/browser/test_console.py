@@ -12,6 +12,7 @@ import os
 import sqlite3
 import struct
 import sys
+import time
 import unittest
 import urllib.error
 import urllib.request
@@ -327,6 +328,30 @@ class ConsoleTest(unittest.TestCase):
         self.browser.back()
         self.browser.refresh()
         self.assertEqual("Upload gone", self.heading())
+
+        # An id that would break out of the daemon's request never reaches it.
+        self.open('action.php?op=remove&id=%2Fshop%22%2C%22cmd%22%3A%22getStatus')
+        self.assertEqual("Refused", self.heading())
+        self.assertEqual([], self.browser.find_elements(By.CSS_SELECTOR, "form.confirm"))
+
+    def test_uploads_left_behind_expire_after_an_hour(self):
+        self.upload(self.package("1.0"))
+        kept = self.uploads_left()
+        folder = os.path.join(self.console.uploads, "yarl-console-uploads")
+        # What an abandoned upload and an interrupted inspection leave behind, two hours old.
+        stale = [os.path.join(folder, "0" * 32 + ".zip"), os.path.join(folder, "1" * 32 + ".tmp")]
+        with open(stale[0], "w") as f:
+            f.write("old")
+        os.makedirs(os.path.join(stale[1], "yarl_x", "deep"))
+        os.mkfifo(os.path.join(stale[1], "yarl_x", "deep", "fifo"))
+        os.chmod(os.path.join(stale[1], "yarl_x"), 0o500)
+        two_hours_ago = time.time() - 7200
+        for path in stale:
+            os.utime(path, (two_hours_ago, two_hours_ago))
+
+        self.open("deploy.php")
+        self.assertEqual(kept, self.uploads_left())
+        self.assertEqual(2, len(kept))
 
     def test_bad_uploads_are_refused_with_their_reason_and_not_kept(self):
         not_a_zip = os.path.join(self.console.work, "notes.zip")
