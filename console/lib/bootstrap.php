@@ -10,8 +10,10 @@ foreach (['Html', 'ConsoleError', 'ErrorReport', 'Csrf', 'PackageSummary', 'Uplo
 
 ini_set('display_errors', '0');
 ini_set('log_errors', '1');
+// Notices and deprecations (session clean-up that may not list its folder, for one) go
+// to the log only.
 set_error_handler(function (int $severity, string $message, string $file, int $line): bool {
-    if (!(error_reporting() & $severity)) {
+    if (!(error_reporting() & $severity) || ($severity & (E_NOTICE | E_USER_NOTICE | E_DEPRECATED | E_USER_DEPRECATED))) {
         return false;
     }
     throw new ErrorException($message, 0, $severity, $file, $line);
@@ -25,7 +27,12 @@ header('X-Content-Type-Options: nosniff');
 header('Referrer-Policy: same-origin');
 
 session_name('yarl_console');
-session_start(['cookie_httponly' => true, 'cookie_samesite' => 'Strict', 'use_strict_mode' => true]);
+try {
+    session_start(['cookie_httponly' => true, 'cookie_samesite' => 'Strict', 'use_strict_mode' => true]);
+} catch (ErrorException $failure) {
+    throw new ConsoleError('No sessions', 'PHP cannot keep sessions here, so forms cannot be checked: '
+        . $failure->getMessage(), 500);
+}
 
 if (!class_exists('YarlDeploymentManager')) {
     throw new ConsoleError('Module missing', 'The Yarl Deployment module is not loaded into this PHP.', 500);
