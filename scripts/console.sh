@@ -8,6 +8,7 @@
 #   YARL_CONSOLE_PORT=8080 bash scripts/console.sh
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+source "$root/scripts/yarl-work.sh"
 build=${YARL_BUILD_DIR:-$root/build}
 if [ "${YARL_CONSOLE_SKIP_BUILD:-}" != 1 ]; then
   bash "$root/scripts/setup.sh"
@@ -17,25 +18,9 @@ module="$build/src/ext/phpext/yarl_deployment.so"
 daemon="$build/src/daemon/yarl-deployment-daemon"
 
 work="$build/console"
-mkdir -p "$work/packages" "$work/tmp"
-# One configuration for the daemon and PHP: the socket lies in yarl.temp_dir.
-cat > "$work/yarl.ini" <<INI
-[PHP]
-yarl.temp_dir = "$work"
-yarl.log_dir = "$work"
-yarl_deployment.default_binding = "unix://yarl_deployment.sock"
-upload_max_filesize = 32M
-post_max_size = 33M
-INI
-
-for version in 1.0 1.1; do
-  tree="$work/packages/shop-$version"
-  rm -rf "$tree" "$tree.zip"
-  cp -r "$root/examples/shop-package" "$tree"
-  grep -rl '@VERSION@' "$tree" | xargs sed -i "s/@VERSION@/$version/g"
-  (cd "$tree" && zip -q -r "$tree.zip" .)
-  rm -rf "$tree"
-done
+mkdir -p "$work/tmp"
+write_yarl_ini "$work" 'upload_max_filesize = 32M' 'post_max_size = 33M'
+zip_example_packages "$work" "$root"
 
 port=${YARL_CONSOLE_PORT:-$(php -n -r '$s = stream_socket_server("tcp://127.0.0.1:0"); echo parse_url("tcp://" . stream_socket_get_name($s, false), PHP_URL_PORT);')}
 
@@ -52,14 +37,7 @@ stop() {
 trap stop EXIT
 trap 'exit 130' INT TERM
 
-"$daemon" --config "$work/yarl.ini" --data-dir "$work/daemon" >"$work/daemon.out" 2>"$work/daemon.err" &
-daemon_pid=$!
-for _ in $(seq 100); do
-  grep -q '^listening ' "$work/daemon.out" && break
-  kill -0 "$daemon_pid" 2>/dev/null || { cat "$work/daemon.err" >&2; daemon_pid=; exit 1; }
-  sleep 0.1
-done
-grep -q '^listening ' "$work/daemon.out" || { echo "The daemon did not start" >&2; exit 1; }
+start_daemon "$work" "$daemon"
 
 # PHP reads the same configuration file and nothing else.
 TMPDIR="$work/tmp" PHP_INI_SCAN_DIR= php -c "$work/yarl.ini" -d extension="$module" \
