@@ -353,7 +353,7 @@ class ConsoleTest(unittest.TestCase):
         self.assertEqual(kept, self.uploads_left())
         self.assertEqual(2, len(kept))
 
-    def test_bad_uploads_are_refused_with_their_reason_and_not_kept(self):
+    def test_bad_uploads_are_refused_and_not_kept(self):
         not_a_zip = os.path.join(self.console.work, "notes.zip")
         with open(not_a_zip, "w") as f:
             f.write("These are notes, not a package.\n")
@@ -375,7 +375,11 @@ class ConsoleTest(unittest.TestCase):
                 self.assertTrue(error.startswith(text), error)
                 self.assertEqual([], self.uploads_left())
                 self.assertEqual(1, len(self.browser.find_elements(By.ID, "package")))  # try again at once
-        # The reason why the file is no package follows the file's name.
+
+    def test_a_file_that_is_no_zip_is_refused_with_its_reason(self):
+        not_a_zip = os.path.join(self.console.work, "notes.zip")
+        with open(not_a_zip, "w") as f:
+            f.write("These are notes, not a package.\n")
         self.upload(not_a_zip)
         error = self.browser.find_element(By.CSS_SELECTOR, ".error").text
         self.assertIn("YD_ERROR_FILE_ERROR", error)
