@@ -75,11 +75,11 @@ class Console:
         os.mkdir(self.uploads)
         os.mkdir(os.path.join(self.work, "tmp"))
 
-    def start(self):
+    def start(self, javascript=True):
         try:
             self.start_daemon()
             self.start_server()
-            self.start_browser()
+            self.start_browser(javascript)
         except BaseException:
             self.stop()
             raise
@@ -118,11 +118,13 @@ class Console:
         wait_until(answering, "the web server")
         self.url = f"http://127.0.0.1:{self.port}/"
 
-    def start_browser(self):
+    def start_browser(self, javascript):
         options = webdriver.ChromeOptions()
         options.binary_location = self.paths.chromium
         for flag in CHROMIUM_FLAGS:
             options.add_argument(flag)
+        if not javascript:
+            options.add_experimental_option("prefs", {"profile.managed_default_content_settings.javascript": 2})
         options.add_argument("--user-data-dir=" + os.path.join(self.work, "chromium-profile"))
         service = Service(self.paths.chromedriver, log_output=os.path.join(self.work, "chromedriver.log"))
         self.browser = webdriver.Chrome(options=options, service=service)

@@ -76,9 +76,11 @@ HOSTILE_DESCRIPTOR = f"""<?xml version="1.0" encoding="UTF-8"?>
 
 
 class ConsoleTest(unittest.TestCase):
+    javascript = True
+
     def setUp(self):
         self.console = Console(Paths)
-        self.console.start()
+        self.console.start(self.javascript)
         self.browser = self.console.browser
         self.addCleanup(self.console.stop)
         self.addCleanup(self.save_screenshot)
@@ -251,7 +253,7 @@ class ConsoleTest(unittest.TestCase):
             f.write("Terms " + HOSTILE)
         with open(os.path.join(tree, "icon.png"), "wb") as f:
             f.write(png(16, 16, (200, 30, 30)))
-        archive = os.path.join(self.console.work, "evil-2.0.zip")
+        archive = os.path.join(self.console.work, 'evil-<i>&amp;"2.0".zip')
         zip_tree(tree, archive)
 
         self.upload(archive)
@@ -259,6 +261,7 @@ class ConsoleTest(unittest.TestCase):
         self.assertIn("Terms " + HOSTILE, self.browser.find_element(By.CSS_SELECTOR, "pre.eula").text)
         self.assertIn("<b>bold</b> " + HOSTILE, self.browser.find_element(By.CSS_SELECTOR, "pre.prerequisites").text)
         self.assertEqual([], self.browser.find_elements(By.ID, "injected"))
+        self.assertIn('File\nevil-<i>&amp;', self.page_text())  # Chromium sends the quotes as %22
         self.assertTrue(self.browser.title.startswith("Deploy Evil "), self.browser.title)
         icon = self.browser.find_element(By.CSS_SELECTOR, "img.icon")
         self.assertEqual(16, self.browser.execute_script("return arguments[0].naturalWidth", icon))
@@ -423,6 +426,29 @@ class ConsoleTest(unittest.TestCase):
         self.assertEqual("Daemon down", self.heading())
         self.assertNotIn("Fatal error", self.page_text())
         self.assertNotIn("Fatal error", self.console.server_log())
+
+
+class WithoutJavaScriptTest(ConsoleTest):
+    """The same console in a browser that runs no script: only the times look different."""
+    javascript = False
+
+    def test_deploy_activate_roll_back_and_remove(self):
+        self.upload(self.package("1.0"))
+        self.fill_shop_form("/shop")
+        self.click("Stage")
+        self.click("Activate /shop@1.0 now")
+        self.assertEqual([("1.0", "● active")], self.product_rows())
+        self.assertTrue(self.row_of("1.0").find_element(By.TAG_NAME, "time").text.endswith(" UTC"))
+        self.confirm("Remove", "Yes, Remove")
+        self.assertIn("No applications are installed.", self.page_text())
+
+
+def load_tests(loader, tests, pattern):
+    """Of the class without script, only its own test."""
+    suite = unittest.TestSuite()
+    suite.addTests(loader.loadTestsFromTestCase(ConsoleTest))
+    suite.addTest(WithoutJavaScriptTest("test_deploy_activate_roll_back_and_remove"))
+    return suite
 
 
 if __name__ == "__main__":
