@@ -34,14 +34,16 @@ function packageHtml(string $token, PackageSummary $summary, string $originalNam
         . '<h2>Prerequisites</h2>' . textBlock($summary->prerequisites, 'prerequisites');
 }
 
-function formHtml(string $token, PackageSummary $summary, DeploymentForm $form, array $input, array $errors): string
+// $errors: the console's own fields' messages by name; $fieldErrors: the package's fields'
+// messages by their ids, which may be any text (also "eula").
+function formHtml(string $token, PackageSummary $summary, DeploymentForm $form, array $input, array $errors, array $fieldErrors): string
 {
     $eula = $summary->eula === '' ? '' : '<div class="field field-checkbox' . (isset($errors['eula']) ? ' invalid' : '') . '">'
         . '<label for="eula_accept">I accept the licence agreement <span class="required" title="required">*</span></label>'
         . '<input type="checkbox" id="eula_accept" name="eula_accept" value="1"' . ($input['eula'] ? ' checked' : '') . '>'
         . fieldError($errors, 'eula') . '</div>';
-    $fields = $form->isEmptyForm() ? '<p class="none">The package asks for no parameters.</p>' : $form->html($input['values'], $errors);
-    $summaryLine = $errors === [] ? '' : '<p class="error" role="alert">Nothing was staged: correct the marked fields.</p>';
+    $fields = $form->isEmptyForm() ? '<p class="none">The package asks for no parameters.</p>' : $form->html($input['values'], $fieldErrors);
+    $summaryLine = $errors === [] && $fieldErrors === [] ? '' : '<p class="error" role="alert">Nothing was staged: correct the marked fields.</p>';
     return '<h2>Deployment</h2>' . $summaryLine . '<form method="post" action="package.php" class="deploy" novalidate>' . Csrf::field()
         . '<input type="hidden" name="upload" value="' . h($token) . '">'
         . '<div class="field' . (isset($errors['base_url']) ? ' invalid' : '') . '"><label for="base_url">Base URL'
@@ -62,9 +64,9 @@ function readInput(PackageSummary $summary, DeploymentForm $form): array
     return ['baseUrl' => trim(Page::posted('base_url')), 'values' => $form->values($_POST), 'eula' => Page::posted('eula_accept') === '1'];
 }
 
-function inputErrors(PackageSummary $summary, DeploymentForm $form, array $input): array
+function consoleFieldErrors(PackageSummary $summary, array $input): array
 {
-    $errors = $form->errors($input['values']);
+    $errors = [];
     if ($input['baseUrl'] === '') {
         $errors['base_url'] = 'This field is required.';
     }
@@ -97,9 +99,10 @@ if (Page::isPost()) {
 }
 $form = DeploymentForm::fromDescription($summary->formDescription);
 $input = readInput($summary, $form);
-$errors = Page::isPost() ? inputErrors($summary, $form, $input) : [];
+$errors = Page::isPost() ? consoleFieldErrors($summary, $input) : [];
+$fieldErrors = Page::isPost() ? $form->errors($input['values']) : [];
 $failure = '';
-if (Page::isPost() && $errors === []) {
+if (Page::isPost() && $errors === [] && $fieldErrors === []) {
     $path = $store->packagePathOf($token);
     try {
         $application = (new YarlDeploymentManager())->stage(new YarlDeploymentPackage($path), ['baseUrl' => $input['baseUrl']], $input['values']);
@@ -115,4 +118,4 @@ if (Page::isPost() && $errors === []) {
 }
 $title = 'Deploy ' . $summary->name . ' ' . $summary->version;
 Page::send($title, $failure . packageHtml($token, $summary, $store->originalName($token))
-    . formHtml($token, $summary, $form, $input, $errors), $errors === [] ? 200 : 422);
+    . formHtml($token, $summary, $form, $input, $errors, $fieldErrors), $errors === [] && $fieldErrors === [] ? 200 : 422);

@@ -67,7 +67,7 @@ HOSTILE_DESCRIPTOR = f"""<?xml version="1.0" encoding="UTF-8"?>
     <parameter id="plan" display="Plan" required="true" type="choice">
       <validation><enums><value><![CDATA[<small>]]></value><value>large</value></enums></validation>
     </parameter>
-    <parameter id="agree" display="Agree to terms" required="true" type="checkbox"/>
+    <parameter id="eula" display="Agree to terms" required="true" type="checkbox"/>
     <parameter id="newsletter" display="Newsletter" type="checkbox"><defaultvalue>1</defaultvalue></parameter>
     <parameter id="token" display="Token" type="hidden"><defaultvalue>from-the-package</defaultvalue></parameter>
   </parameters>
