@@ -9,6 +9,7 @@ readable errors. Each test leaves a screenshot of its last page in the build fol
 YARL_BUILD_DIR names the build folder (default: build/ in the checkout)."""
 
 import os
+import shutil
 import sqlite3
 import struct
 import sys
@@ -312,6 +313,26 @@ class ConsoleTest(unittest.TestCase):
             self.assertIn(expected, user_params)
         self.assertNotIn("from-the-browser", user_params)
         self.assertEqual([], self.uploads_left())
+
+    def test_an_icon_that_is_no_image_is_never_served(self):
+        tree = os.path.join(self.console.work, "svg-icon")
+        shutil.copytree(os.path.join(SOURCE, "examples", "shop-package"), tree)
+        with open(os.path.join(tree, "icon.svg"), "w") as f:
+            f.write('<svg xmlns="http://www.w3.org/2000/svg" onload="alert(1)"><script>alert(2)</script></svg>')
+        descriptor = os.path.join(tree, "package_descriptor.xml")
+        with open(descriptor) as f:
+            text = f.read().replace("@VERSION@", "3.0").replace("<eula>", "<icon>icon.svg</icon><eula>")
+        with open(descriptor, "w") as f:
+            f.write(text)
+        archive = os.path.join(self.console.work, "svg-icon.zip")
+        zip_tree(tree, archive)
+
+        self.upload(archive)
+        self.assertEqual("Deploy Demo Shop 3.0", self.heading())
+        status, content_type, body = self.fetch(
+            self.browser.find_element(By.CSS_SELECTOR, "img.icon").get_attribute("src")[len(self.console.url):])
+        self.assertEqual((200, "image/svg+xml"), (status, content_type))
+        self.assertNotIn(b"alert", body)
 
     def test_refused_base_url_keeps_the_form_and_cancel_removes_the_upload(self):
         self.upload(self.package("1.0"))
