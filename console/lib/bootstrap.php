@@ -19,6 +19,13 @@ set_error_handler(function (int $severity, string $message, string $file, int $l
     throw new ErrorException($message, 0, $severity, $file, $line);
 });
 set_exception_handler(fn(Throwable $failure) => Page::sendError($failure));
+// A fatal error (memory or time exhausted) ends the script without an exception.
+register_shutdown_function(function (): void {
+    $last = error_get_last();
+    if ($last !== null && ($last['type'] & (E_ERROR | E_CORE_ERROR | E_COMPILE_ERROR)) && !headers_sent()) {
+        Page::sendError(new ErrorException($last['message'], 0, $last['type'], $last['file'], $last['line']));
+    }
+});
 
 // Packages and the daemon's answers may hold any text: nothing on a page may run as script
 // or load from elsewhere.
