@@ -2,7 +2,7 @@
 """The deployment console in a real browser: a person deploys, activates, rolls back and
 removes an application, meets the form's checks and the daemon's refusals, and sees
 readable errors. Each test leaves a screenshot of its last page in the build folder
-(browser-screenshots/).
+(browser-screenshots/CLASS.TEST.png) with the web server's log beside it.
 
     /usr/bin/python3 tests/browser/test_console.py [unittest options]
 
@@ -87,8 +87,11 @@ class ConsoleTest(unittest.TestCase):
         self.addCleanup(self.save_screenshot)
 
     def save_screenshot(self):
+        """The last page, and the web server's log beside it for when the test failed."""
         os.makedirs(SCREENSHOTS, exist_ok=True)
-        self.browser.save_screenshot(os.path.join(SCREENSHOTS, self._testMethodName + ".png"))
+        name = os.path.join(SCREENSHOTS, type(self).__name__ + "." + self._testMethodName)
+        self.browser.save_screenshot(name + ".png")
+        shutil.copyfile(os.path.join(self.console.work, "server.log"), name + ".server.log")
 
     def save_whole_page(self, name):
         """A screenshot of the whole page, however long, for the documentation."""
