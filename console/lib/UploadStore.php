@@ -161,6 +161,9 @@ final class UploadStore
     // upload's own and remove that folder afterwards.
     private function inspect(string $path, string $token): PackageSummary
     {
+        if (!function_exists('putenv')) {
+            return PackageSummary::read(new YarlDeploymentPackage($path)); // disabled by the host
+        }
         $scratch = "$this->dir/$token.tmp";
         mkdir($scratch, 0700);
         $previous = getenv('TMPDIR');

@@ -220,6 +220,8 @@ class ConsoleTest(unittest.TestCase):
         self.click("Stage")
         self.assertEqual("Staged /shop@1.0", self.heading())
         self.assertEqual([], self.uploads_left())
+        # Reading the package unpacked members into a folder of its own, which is gone too.
+        self.assertEqual([], os.listdir(os.path.join(self.console.work, "tmp")))
         self.click("Activate /shop@1.0 now")
         self.assertEqual("Products", self.heading())
         self.assertIn("Activated /shop@1.0.", self.page_text())
