@@ -1,6 +1,7 @@
 #include "YDDeploymentService.h"
 
 #include "JsonString.h"
+#include "YDCrashPoint.h"
 #include "YDApplicationId.h"
 #include "YDDaemonError.h"
 #include "YDInstallTree.h"
@@ -14,6 +15,9 @@
 #include <optional>
 
 namespace {
+
+const char* const INSTALL = "install";
+const char* const ERASE = "erase";
 
 [[noreturn]] void refuse(const QString& text)
 {
@@ -174,7 +178,12 @@ QString YDDeploymentService::stage(const QString& packagePath, YDPackageParamete
         refuse(QString("Version %1 of %2 is active; activate another version before staging it again")
                    .arg(version, baseUrl));
 
-    const QString staging = _tree.extract(package, baseUrl, version);
+    YDRegistry::JournalEntry install;
+    install.action = INSTALL;
+    install.baseUrl = baseUrl;
+    install.version = version;
+    install.staging = _tree.extract(package, version);
+    YDCrashPoint::reached();
     try {
         YDRegistry::Transaction transaction(_registry);
         if (isNew) {
@@ -191,14 +200,14 @@ QString YDDeploymentService::stage(const QString& packagePath, YDPackageParamete
         record.setUserParams(userParams);
         record.setYdParams(yarlParams);
         _registry.storeVersion(record);
-        _tree.install(staging, baseUrl, version);
+        _registry.addJournalEntry(install);
+        YDCrashPoint::reached();
         transaction.commit();
     } catch (const YDDaemonError&) {
-        YDInstallTree::discard(staging);
-        if (isNew)
-            _tree.removeEmptyDirectories(baseUrl);
+        _tree.discardStaging(install.staging);
         throw;
     }
+    finish(install);
     yDebugNotice(YD_LOG) << "Staged" << YDApplicationId::format(baseUrl, version) << "from" << packagePath << endl;
     return versionNamed(_registry.application(baseUrl), version)->toJson();
 }
@@ -212,14 +221,13 @@ void YDDeploymentService::activate(const QString& id)
         : newestStaged(application);
     if (!target)
         refuse(QString("Unknown application %1").arg(id));
-    if (target->getStatus() == STATUS_ACTIVE) {
-        // Nothing changes; the link is set again in case someone removed it.
-        _tree.pointCurrentAt(target->getBaseUrl(), target->getVersion());
-    } else {
+    if (target->getStatus() != STATUS_ACTIVE) {
         YDRegistry::Transaction transaction(_registry);
         _registry.recordActivation(*target);
         switchTo(application, *target, transaction);
     }
+    // Also when nothing changed: the link is set again in case someone removed it.
+    _tree.pointCurrentAt(target->getBaseUrl(), target->getVersion());
     yDebugNotice(YD_LOG) << "Activated" << YDApplicationId::format(target->getBaseUrl(), target->getVersion()) << endl;
 }
 
@@ -237,15 +245,19 @@ void YDDeploymentService::rollback(const QString& productId)
         YDRegistry::Transaction transaction(_registry);
         _registry.forgetActivationsAfter(application.getPersistencyId(), activation.id);
         switchTo(application, *target, transaction);
+        _tree.pointCurrentAt(application.getBaseUrl(), target->getVersion());
         yDebugNotice(YD_LOG) << "Rolled" << application.getBaseUrl() << "back to" << target->getVersion() << endl;
         return;
     }
     refuse(QString("No earlier active version of %1 to roll back to").arg(application.getBaseUrl()));
 }
 
+// The registry decides; the link follows after the commit, and a restart sets it again
+// from the registry when a crash came in between.
 void YDDeploymentService::switchTo(const YDApplication& application, YDApplicationVersion& target,
                                    YDRegistry::Transaction& transaction)
 {
+    _tree.checkVersionFiles(application.getBaseUrl(), target.getVersion());
     const std::optional<YDApplicationVersion> previous = activeVersion(application);
     if (previous) {
         YDApplicationVersion deactivated = *previous;
@@ -254,29 +266,58 @@ void YDDeploymentService::switchTo(const YDApplication& application, YDApplicati
     }
     target.setStatus(STATUS_ACTIVE);
     _registry.updateVersion(target);
-    _tree.pointCurrentAt(application.getBaseUrl(), target.getVersion());
-    try {
-        transaction.commit();
-    } catch (const YDDaemonError&) {
-        if (previous)
-            _tree.pointCurrentAt(application.getBaseUrl(), previous->getVersion());
-        throw;
-    }
+    YDCrashPoint::reached();
+    transaction.commit();
+    YDCrashPoint::reached();
 }
 
 void YDDeploymentService::remove(const QString& productId)
 {
     const YDApplication application = requireApplication(productId);
-    const QString baseUrl = application.getBaseUrl();
-    YDRegistry::Transaction transaction(_registry);
-    _registry.removeApplication(application);
-    const QString movedAside = _tree.moveAside(baseUrl);
-    try {
+    YDRegistry::JournalEntry erase;
+    erase.action = ERASE;
+    erase.baseUrl = application.getBaseUrl();
+    {
+        YDRegistry::Transaction transaction(_registry);
+        _registry.removeApplication(application);
+        _registry.addJournalEntry(erase);
+        YDCrashPoint::reached();
         transaction.commit();
-    } catch (const YDDaemonError&) {
-        _tree.restore(movedAside, baseUrl);
-        throw;
     }
-    _tree.removeMovedAside(movedAside, baseUrl);
-    yDebugNotice(YD_LOG) << "Removed" << baseUrl << endl;
+    finish(erase);
+    yDebugNotice(YD_LOG) << "Removed" << erase.baseUrl << endl;
+}
+
+void YDDeploymentService::finish(const YDRegistry::JournalEntry& entry)
+{
+    YDCrashPoint::reached();
+    if (entry.action == INSTALL)
+        _tree.install(entry.staging, entry.baseUrl, entry.version);
+    else if (entry.action == ERASE)
+        _tree.erase(entry.baseUrl);
+    YDCrashPoint::reached();
+    _registry.removeJournalEntry(entry.id);
+}
+
+void YDDeploymentService::recover()
+{
+    for (const YDRegistry::JournalEntry& entry : _registry.journal()) {
+        yDebugWarning(YD_LOG) << "Finishing" << entry.action << "of" << entry.baseUrl << entry.version
+                              << "left by an interrupted run" << endl;
+        finish(entry);
+    }
+    const QList<YDApplication> applications = _registry.applications();
+    QStringList baseUrls;
+    for (const YDApplication& application : applications)
+        baseUrls.append(application.getBaseUrl());
+    _tree.removeLeftovers(baseUrls);
+    // The link of each application follows the registry, whatever step a crash
+    // interrupted.
+    for (const YDApplication& application : applications) {
+        const std::optional<YDApplicationVersion> active = activeVersion(application);
+        if (active)
+            _tree.pointCurrentAt(application.getBaseUrl(), active->getVersion());
+        else
+            _tree.removeCurrentLink(application.getBaseUrl());
+    }
 }

@@ -14,6 +14,12 @@ class YDPackageHandler;
 // A product id is a base URL (/shop); an application id names one version (/shop@1.2).
 // Every failure throws YDDaemonError; a failed command leaves registry and files as they
 // were. Not thread-safe: the caller runs one command at a time.
+//
+// A crash at any point leaves the state before the command or the state after it, once
+// recover() has run: files are prepared where no application sees them, the registry
+// commits the decision together with a journal entry of the file changes it still owes,
+// and those changes are renames that recover() repeats until they are done. The "current"
+// links follow the registry.
 class YDDeploymentService
 {
 public:
@@ -40,7 +46,12 @@ public:
     void rollback(const QString& productId);
     void remove(const QString& productId);
 
+    // At start-up, before any command: finishes the file changes of committed commands,
+    // clears what interrupted ones left and sets every "current" link from the registry.
+    void recover();
+
 private:
+    void finish(const YDRegistry::JournalEntry& entry);
     YDApplication requireApplication(const QString& productId);
     void checkBaseUrlIsFree(const QString& baseUrl);
     void checkPackage(YDPackageHandler& package, const QString& packagePath, QString* name,

@@ -10,6 +10,10 @@ const char* const ACTIVATIONS_SCHEMA =
     "CREATE TABLE IF NOT EXISTS DAEMON_ACTIVATIONS (id INTEGER PRIMARY KEY AUTOINCREMENT,"
     " application_id INTEGER NOT NULL, version_id INTEGER NOT NULL)";
 
+const char* const JOURNAL_SCHEMA =
+    "CREATE TABLE IF NOT EXISTS DAEMON_JOURNAL (id INTEGER PRIMARY KEY AUTOINCREMENT,"
+    " action TEXT NOT NULL, base_url TEXT NOT NULL, version TEXT, staging TEXT)";
+
 } // namespace
 
 void YDRegistry::fail(const QString& what)
@@ -34,6 +38,7 @@ void YDRegistry::open(const QString& path)
     if (!_db.openDb(QFile::encodeName(path).constData()) || !_db.createSchema())
         fail("open " + path);
     run(ACTIVATIONS_SCHEMA, {}, "open " + path);
+    run(JOURNAL_SCHEMA, {}, "open " + path);
 }
 
 YDRegistry::Transaction::Transaction(YDRegistry& registry) : _registry(registry), _done(false)
@@ -140,4 +145,47 @@ void YDRegistry::forgetActivationsAfter(int applicationId, int activationId)
 {
     run("DELETE FROM DAEMON_ACTIVATIONS WHERE application_id=? AND id>?", {applicationId, activationId},
         "forget activations");
+}
+
+void YDRegistry::addJournalEntry(JournalEntry& entry)
+{
+    const QString what = "record the file change " + entry.action + " of " + entry.baseUrl;
+    YDDatabasePreparedStatementPtr statement(_db.prepare("INSERT INTO DAEMON_JOURNAL VALUES (NULL, ?, ?, ?, ?)"));
+    if (_db.error() != 0)
+        fail(what);
+    statement->bindValue(entry.action, 1);
+    statement->bindValue(entry.baseUrl, 2);
+    statement->bindValue(entry.version, 3);
+    statement->bindValue(entry.staging, 4);
+    if (!statement->step())
+        fail(what);
+    entry.id = _db.lastRowId();
+}
+
+void YDRegistry::removeJournalEntry(int id)
+{
+    run("DELETE FROM DAEMON_JOURNAL WHERE id=?", {id}, "forget a finished file change");
+}
+
+QList<YDRegistry::JournalEntry> YDRegistry::journal()
+{
+    const QString what = "read the journal";
+    YDDatabasePreparedStatementPtr query(
+        _db.prepare("SELECT id, action, base_url, version, staging FROM DAEMON_JOURNAL ORDER BY id"));
+    if (_db.error() != 0)
+        fail(what);
+    QList<JournalEntry> result;
+    for (;;) {
+        if (!query->step())
+            fail(what);
+        if (!query->hasRow())
+            return result;
+        JournalEntry entry;
+        entry.id = query->getInt(0);
+        entry.action = query->getString(1);
+        entry.baseUrl = query->getString(2);
+        entry.version = query->getString(3);
+        entry.staging = query->getString(4);
+        result.append(entry);
+    }
 }

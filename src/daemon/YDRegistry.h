@@ -9,9 +9,10 @@
 #include <QStringList>
 
 // The daemon's registry of deployed applications and their versions: the application
-// store in one SQLite file, plus the daemon's own table of activations, from which a
-// rollback learns which version was active before. Failures throw YDDaemonError with
-// YD_ERROR_SERVER_ERR and SQLite's reason.
+// store in one SQLite file, plus the daemon's own tables: the activations, from which a
+// rollback learns which version was active before, and the journal of file changes that a
+// committed command still owes (see YDDeploymentService). Failures throw YDDaemonError
+// with YD_ERROR_SERVER_ERR and SQLite's reason.
 class YDRegistry
 {
 public:
@@ -20,6 +21,18 @@ public:
     {
         int id;
         int versionId;
+    };
+
+    // A file change that belongs to a committed command: "install" moves the staged files
+    // of a version into place, "erase" deletes an application's files.
+    struct JournalEntry
+    {
+        int id = -1;
+        QString action;
+        QString baseUrl;
+        QString version;
+        // The staging directory's name in the install directory ("install" only).
+        QString staging;
     };
 
     // Changes made while a transaction lives are undone unless commit() is called.
@@ -57,6 +70,12 @@ public:
     // Newest first.
     QList<Activation> activations(int applicationId);
     void forgetActivationsAfter(int applicationId, int activationId);
+
+    // Inside the transaction of the command that owes the change; sets the entry's id.
+    void addJournalEntry(JournalEntry& entry);
+    void removeJournalEntry(int id);
+    // Oldest first.
+    QList<JournalEntry> journal();
 
 private:
     [[noreturn]] void fail(const QString& what);

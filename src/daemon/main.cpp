@@ -72,8 +72,8 @@ void serve(const YDDaemonOptions& options)
     YDRegistry registry;
     registry.open(options.dataDir() + "/registry.db");
     YDInstallTree tree(options.installDir());
-    tree.removeLeftovers(registry.baseUrls());
     YDDeploymentService service(registry, tree, packageWorkDir);
+    service.recover();
     YDDaemonCommands commands(service);
     YDDaemonServer server(commands, REQUEST_TIME_LIMIT);
 
