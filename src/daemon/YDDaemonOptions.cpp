@@ -16,6 +16,15 @@ QString absolute(const QString& path)
     return QDir::cleanPath(QDir::current().absoluteFilePath(path));
 }
 
+int milliseconds(const QString& seconds, const char* option)
+{
+    bool converted = false;
+    const double value = seconds.toDouble(&converted);
+    if (!converted || value < 0.001 || value > 86400)
+        throw YException(QString("--%1 takes seconds, from 0.001 to 86400").arg(QLatin1String(option)));
+    return int(value * 1000);
+}
+
 } // namespace
 
 QString YDDaemonOptions::usage()
@@ -32,6 +41,13 @@ QString YDDaemonOptions::usage()
            "  --install-dir D  where applications are installed (default: DATA-DIR/apps)\n"
            "  --log-file FILE  (default: DATA-DIR/deployment_daemon.log)\n"
            "  --verbosity N    0 errors only ... 5 everything (default: 2)\n"
+           "  --allow-users L  comma-separated user names or ids that may connect to a unix socket\n"
+           "                   besides root and the daemon's own user\n"
+           "  --allow-groups L comma-separated group names or ids that may connect besides the\n"
+           "                   group that owns the socket file\n"
+           "  --max-clients N  clients served at once; more are answered \"busy\" (default: 128)\n"
+           "  --request-time-limit S  seconds for a client to send its request (default: 2)\n"
+           "  --command-time-limit S  seconds a command may wait for others (default: 30)\n"
            "  --help\n"
            "\n"
            "Once it listens it prints one line: \"listening unix:PATH\" or \"listening tcp:HOST:PORT\".\n";
@@ -48,7 +64,13 @@ YDDaemonOptions YDDaemonOptions::fromArguments(const QStringList& arguments)
     const QCommandLineOption logFile("log-file", "", "file");
     const QCommandLineOption verbosity("verbosity", "", "level", "2");
     const QCommandLineOption help("help");
-    parser.addOptions({binding, config, tempDir, dataDir, installDir, logFile, verbosity, help});
+    const QCommandLineOption allowUsers("allow-users", "", "list");
+    const QCommandLineOption allowGroups("allow-groups", "", "list");
+    const QCommandLineOption maxClients("max-clients", "", "count", "128");
+    const QCommandLineOption requestTimeLimit("request-time-limit", "", "seconds", "2");
+    const QCommandLineOption commandTimeLimit("command-time-limit", "", "seconds", "30");
+    parser.addOptions({binding, config, tempDir, dataDir, installDir, logFile, verbosity, help, allowUsers,
+                       allowGroups, maxClients, requestTimeLimit, commandTimeLimit});
     if (!parser.parse(arguments))
         throw YException(parser.errorText());
     if (!parser.positionalArguments().isEmpty())
@@ -78,5 +100,12 @@ YDDaemonOptions YDDaemonOptions::fromArguments(const QStringList& arguments)
     options._verbosity = parser.value(verbosity).toInt(&converted);
     if (!converted || options._verbosity < 0 || options._verbosity > 5)
         throw YException("The verbosity must be a number from 0 to 5");
+    options._allowedUsers = parser.value(allowUsers).split(',', Qt::SkipEmptyParts);
+    options._allowedGroups = parser.value(allowGroups).split(',', Qt::SkipEmptyParts);
+    options._maxClients = parser.value(maxClients).toInt(&converted);
+    if (!converted || options._maxClients < 1)
+        throw YException("The number of clients must be at least 1");
+    options._requestTimeLimit = milliseconds(parser.value(requestTimeLimit), "request-time-limit");
+    options._commandTimeLimit = milliseconds(parser.value(commandTimeLimit), "command-time-limit");
     return options;
 }

@@ -23,6 +23,14 @@ public:
     QString installDir() const { return _installDir; }
     QString logFile() const { return _logFile; }
     int verbosity() const { return _verbosity; }
+    // Names or ids of users and groups allowed beside the defaults.
+    QStringList allowedUsers() const { return _allowedUsers; }
+    QStringList allowedGroups() const { return _allowedGroups; }
+    int maxClients() const { return _maxClients; }
+    // Milliseconds for a client to send its whole request.
+    int requestTimeLimit() const { return _requestTimeLimit; }
+    // Milliseconds a command may wait for others before it answers with a time-out.
+    int commandTimeLimit() const { return _commandTimeLimit; }
 
 private:
     bool _help = false;
@@ -31,6 +39,11 @@ private:
     QString _installDir;
     QString _logFile;
     int _verbosity = 2;
+    QStringList _allowedUsers;
+    QStringList _allowedGroups;
+    int _maxClients = 128;
+    int _requestTimeLimit = 2000;
+    int _commandTimeLimit = 30000;
 };
 
 #endif

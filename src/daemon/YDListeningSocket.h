@@ -23,6 +23,8 @@ public:
     int descriptor() const { return _fd; }
     // "unix:<path>" or "tcp:<address>:<port>", with the port actually bound.
     QByteArray address() const { return _address; }
+    // The socket file; empty for a TCP socket.
+    QByteArray unixPath() const { return _unixPath; }
 
 private:
     void listenUnix(const QByteArray& path);

@@ -3,6 +3,11 @@
 #include "YDDaemonError.h"
 
 #include <QFile>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -33,8 +38,27 @@ void YDRegistry::run(const char* sql, const QList<int>& values, const QString& w
         fail(what);
 }
 
+// The registry holds deployment parameters, passwords among them: its file and SQLite's
+// companion files (which take the file's mode) are readable by the daemon's user alone.
+void YDRegistry::makePrivate(const QString& path)
+{
+    const QByteArray file = QFile::encodeName(path);
+    const int fd = ::open(file.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0 || ::fchmod(fd, 0600) != 0) {
+        const int error = errno;
+        if (fd >= 0)
+            ::close(fd);
+        throw YDDaemonError(YD_ERROR_SERVER_ERR, QString("Unable to make the registry %1 private. %2")
+                                                     .arg(path, QString::fromLocal8Bit(strerror(error))));
+    }
+    ::close(fd);
+    for (const char* suffix : {"-wal", "-shm", "-journal"})
+        ::chmod((file + suffix).constData(), 0600);
+}
+
 void YDRegistry::open(const QString& path)
 {
+    makePrivate(path);
     if (!_db.openDb(QFile::encodeName(path).constData()) || !_db.createSchema())
         fail("open " + path);
     run(ACTIVATIONS_SCHEMA, {}, "open " + path);

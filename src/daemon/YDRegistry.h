@@ -50,7 +50,7 @@ public:
         bool _done;
     };
 
-    // Opens the file, creating it and its tables when missing.
+    // Opens the file, creating it and its tables when missing; the file is made private.
     void open(const QString& path);
 
     // Every application with its versions, by base URL.
@@ -78,6 +78,7 @@ public:
     QList<JournalEntry> journal();
 
 private:
+    static void makePrivate(const QString& path);
     [[noreturn]] void fail(const QString& what);
     // Prepares, binds the integers in order and runs a statement that returns no rows.
     void run(const char* sql, const QList<int>& values, const QString& what);
