@@ -4,6 +4,7 @@
 #include "YDDaemonRequest.h"
 #include "YDDeploymentService.h"
 #include "YDLog.h"
+#include "YDLogText.h"
 #include "YDParameterParser.h"
 #include "YDRequestResponse.h"
 
@@ -46,7 +47,7 @@ std::optional<QByteArray> YDDaemonCommands::respond(const QByteArray& payload, b
         const bool quick = command == "getStatus";
         if (!quick && !mayWait)
             return std::nullopt;
-        yDebug1(YD_LOG) << "Request" << command << endl;
+        yDebug1(YD_LOG) << "Request" << YDLogText::escaped(command) << endl;
         if (quick) {
             static const QByteArray statusAnswer = successAnswer(QString());
             return statusAnswer;
@@ -58,10 +59,10 @@ std::optional<QByteArray> YDDaemonCommands::respond(const QByteArray& payload, b
     } catch (const YDDaemonError& e) {
         // A client's mistake is worth a warning; the daemon's own failure is an error.
         (e.code() == YD_ERROR_INVALID_PARAMETER ? yDebugWarning(YD_LOG) : yDebugError(YD_LOG))
-            << "Request" << command << "failed:" << e.text() << endl;
+            << "Request" << YDLogText::escaped(command) << "failed:" << YDLogText::escaped(e.text()) << endl;
         return errorAnswer(e.code(), e.text());
     } catch (const std::exception& e) {
-        yDebugError(YD_LOG) << "Request" << command << "failed:" << e.what() << endl;
+        yDebugError(YD_LOG) << "Request" << YDLogText::escaped(command) << "failed:" << e.what() << endl;
         return errorAnswer(YD_ERROR_SERVER_ERR, QString("Internal error: %1").arg(QLatin1String(e.what())));
     }
 }
@@ -72,7 +73,7 @@ QByteArray YDDaemonCommands::productsAnswer()
     try {
         return _service.productsJson().toUtf8();
     } catch (const YDDaemonError& e) {
-        yDebugError(YD_LOG) << "Request getProducts failed:" << e.text() << endl;
+        yDebugError(YD_LOG) << "Request getProducts failed:" << YDLogText::escaped(e.text()) << endl;
         return QByteArray();
     }
 }

@@ -6,6 +6,7 @@
 #include "YDDaemonError.h"
 #include "YDInstallTree.h"
 #include "YDLog.h"
+#include "YDLogText.h"
 #include "YDPackageHandler.h"
 #include "YDRegistry.h"
 
@@ -208,7 +209,7 @@ QString YDDeploymentService::stage(const QString& packagePath, YDPackageParamete
         throw;
     }
     finish(install);
-    yDebugNotice(YD_LOG) << "Staged" << YDApplicationId::format(baseUrl, version) << "from" << packagePath << endl;
+    yDebugNotice(YD_LOG) << "Staged" << YDApplicationId::format(baseUrl, version) << "from" << YDLogText::escaped(packagePath) << endl;
     return versionNamed(_registry.application(baseUrl), version)->toJson();
 }
 
@@ -302,7 +303,8 @@ void YDDeploymentService::finish(const YDRegistry::JournalEntry& entry)
 void YDDeploymentService::recover()
 {
     for (const YDRegistry::JournalEntry& entry : _registry.journal()) {
-        yDebugWarning(YD_LOG) << "Finishing" << entry.action << "of" << entry.baseUrl << entry.version
+        yDebugWarning(YD_LOG) << "Finishing" << entry.action << "of" << YDLogText::escaped(entry.baseUrl)
+                              << YDLogText::escaped(entry.version)
                               << "left by an interrupted run" << endl;
         finish(entry);
     }

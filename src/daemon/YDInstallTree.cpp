@@ -3,6 +3,7 @@
 #include "YDCrashPoint.h"
 #include "YDDaemonError.h"
 #include "YDLog.h"
+#include "YDLogText.h"
 #include "YDPackageHandler.h"
 
 #include <QDir>
@@ -35,7 +36,8 @@ void removeMatching(const QString& dir, const QString& prefix)
 {
     const QStringList names = QDir(dir).entryList({prefix + "*"}, QDir::AllEntries | QDir::Hidden | QDir::System);
     for (const QString& name : names) {
-        yDebugWarning(YD_LOG) << "Removing" << dir + "/" + name << "left by an interrupted run" << endl;
+        yDebugWarning(YD_LOG) << "Removing" << YDLogText::escaped(dir + "/" + name) << "left by an interrupted run"
+                              << endl;
         YDInstallTree::discard(dir + "/" + name);
     }
 }
