@@ -19,8 +19,19 @@ QByteArray successAnswer(const QString& data)
 
 } // namespace
 
-YDDaemonCommands::YDDaemonCommands(YDDeploymentService& service) : _service(service)
+YDDaemonCommands::YDDaemonCommands(YDDeploymentService& service, std::chrono::milliseconds timeLimit)
+    : _service(service), _timeLimit(timeLimit)
 {
+}
+
+bool YDDaemonCommands::isRead(const QByteArray& payload)
+{
+    try {
+        const QByteArray command = YDDaemonRequest::parse(payload).command();
+        return command == "getProducts" || command == "getProductById" || command == "getStatus";
+    } catch (const YDDaemonError&) {
+        return true; // answered at once with its error
+    }
 }
 
 QByteArray YDDaemonCommands::errorAnswer(YD_ERROR_CODE code, const QString& text)
@@ -28,17 +39,17 @@ QByteArray YDDaemonCommands::errorAnswer(YD_ERROR_CODE code, const QString& text
     return YDRequestResponse(false, code, text).toJson().toUtf8();
 }
 
-QByteArray YDDaemonCommands::answer(const QByteArray& payload)
+QByteArray YDDaemonCommands::answer(const QByteArray& payload, Clock::time_point arrived)
 {
-    return *respond(payload, true);
+    return *respond(payload, true, arrived + _timeLimit);
 }
 
 std::optional<QByteArray> YDDaemonCommands::quickAnswer(const QByteArray& payload)
 {
-    return respond(payload, false);
+    return respond(payload, false, Clock::now() + _timeLimit);
 }
 
-std::optional<QByteArray> YDDaemonCommands::respond(const QByteArray& payload, bool mayWait)
+std::optional<QByteArray> YDDaemonCommands::respond(const QByteArray& payload, bool mayWait, Clock::time_point deadline)
 {
     QByteArray command = "(none)";
     try {
@@ -53,9 +64,10 @@ std::optional<QByteArray> YDDaemonCommands::respond(const QByteArray& payload, b
             return statusAnswer;
         }
         if (command == "getProducts")
-            return productsAnswer();
-        const std::lock_guard<std::mutex> lock(_mutex);
-        return successAnswer(run(request, command));
+            return productsAnswer(deadline);
+        if (Clock::now() > deadline)
+            throw YDDaemonError(YD_ERROR_TIMEOUT, "The daemon was too busy to start the command in time; try again");
+        return successAnswer(run(request, command, deadline));
     } catch (const YDDaemonError& e) {
         // A client's mistake is worth a warning; the daemon's own failure is an error.
         (e.code() == YD_ERROR_INVALID_PARAMETER ? yDebugWarning(YD_LOG) : yDebugError(YD_LOG))
@@ -67,9 +79,12 @@ std::optional<QByteArray> YDDaemonCommands::respond(const QByteArray& payload, b
     }
 }
 
-QByteArray YDDaemonCommands::productsAnswer()
+QByteArray YDDaemonCommands::productsAnswer(Clock::time_point deadline)
 {
-    const std::lock_guard<std::mutex> lock(_mutex);
+    if (Clock::now() > deadline) {
+        yDebugError(YD_LOG) << "Request getProducts failed: the daemon was too busy to start it in time" << endl;
+        return QByteArray();
+    }
     try {
         return _service.productsJson().toUtf8();
     } catch (const YDDaemonError& e) {
@@ -78,28 +93,28 @@ QByteArray YDDaemonCommands::productsAnswer()
     }
 }
 
-QString YDDaemonCommands::run(const YDDaemonRequest& request, const QByteArray& command)
+QString YDDaemonCommands::run(const YDDaemonRequest& request, const QByteArray& command, Clock::time_point deadline)
 {
     if (command == "getProductById")
         return _service.productJson(request.text("productId"));
     if (command == "stage") {
         return _service.stage(request.text("packagePath"),
                               YDParameterParser::read(request.json("yarlParams"), "yarlParams"),
-                              YDParameterParser::read(request.json("userParams"), "userParams"));
+                              YDParameterParser::read(request.json("userParams"), "userParams"), deadline);
     }
     if (command == "activate") {
         if (request.flag("execRunOnceScripts"))
             throw YDDaemonError(YD_ERROR_INVALID_PARAMETER,
                                 "This daemon runs no package scripts; activate without execRunOnceScripts");
-        _service.activate(request.text("productId"));
+        _service.activate(request.text("productId"), deadline);
         return QString();
     }
     if (command == "rollback") {
-        _service.rollback(request.text("productId"));
+        _service.rollback(request.text("productId"), deadline);
         return QString();
     }
     if (command == "remove") {
-        _service.remove(request.text("productId"));
+        _service.remove(request.text("productId"), deadline);
         return QString();
     }
     throw YDDaemonError(YD_ERROR_INVALID_PARAMETER, QString("Unknown command %1").arg(QString::fromUtf8(command)));

@@ -41,6 +41,7 @@ void onStopSignal(int)
 
 YDDaemonServer::YDDaemonServer(YDDaemonCommands& commands, const Limits& limits, YDPeerPolicy* policy)
     : _commands(commands), _limits(limits), _policy(policy), _commandPool(commands, COMMAND_THREADS),
+      _readPool(commands, READ_THREADS),
       _waitSet(::epoll_create1(EPOLL_CLOEXEC)), _accepting(false)
 {
     if (_waitSet < 0)
@@ -110,6 +111,7 @@ void YDDaemonServer::serve(YDListeningSocket& socket)
     watch(listeningFd, EPOLLIN);
     watch(_stopPipe[0], EPOLLIN);
     watch(_commandPool.notifier(), EPOLLIN);
+    watch(_readPool.notifier(), EPOLLIN);
     _accepting = true;
     epoll_event events[EVENTS_AT_ONCE];
     while (_accepting || !_clients.empty()) {
@@ -125,7 +127,9 @@ void YDDaemonServer::serve(YDListeningSocket& socket)
             else if (fd == _stopPipe[0])
                 stopAccepting(socket);
             else if (fd == _commandPool.notifier())
-                collectAnswers();
+                collectAnswers(_commandPool);
+            else if (fd == _readPool.notifier())
+                collectAnswers(_readPool);
             else
                 serveClient(fd);
         }
@@ -297,8 +301,10 @@ void YDDaemonServer::readRequest(int fd, Client& client)
             break;
         }
         client.phase = RUNNING;
-        if (watch(fd, client, 0))
-            _commandPool.submit(fd, connection.payload());
+        if (watch(fd, client, 0)) {
+            YDCommandPool& pool = YDDaemonCommands::isRead(connection.payload()) ? _readPool : _commandPool;
+            pool.submit(fd, connection.payload());
+        }
         break;
     }
     case YDClientConnection::BAD_FRAME:
@@ -312,9 +318,9 @@ void YDDaemonServer::readRequest(int fd, Client& client)
     }
 }
 
-void YDDaemonServer::collectAnswers()
+void YDDaemonServer::collectAnswers(YDCommandPool& pool)
 {
-    for (const YDCommandPool::Job& answer : _commandPool.takeAnswers()) {
+    for (const YDCommandPool::Job& answer : pool.takeAnswers()) {
         const auto found = _clients.find(answer.client);
         if (found != _clients.end())
             startAnswer(answer.client, found->second, answer.payload);

@@ -28,7 +28,8 @@ class YDPeerPolicy;
 class YDDaemonServer
 {
 public:
-    enum { COMMAND_THREADS = 4 };
+    // Reads have threads of their own, so that they never queue behind long changes.
+    enum { COMMAND_THREADS = 4, READ_THREADS = 2 };
 
     struct Limits
     {
@@ -88,7 +89,7 @@ private:
     // Closes at once when that cannot cost the client its answer; otherwise drains first.
     void finish(int fd, Client& client);
     void drained(int fd, YDClientConnection::Progress progress);
-    void collectAnswers();
+    void collectAnswers(YDCommandPool& pool);
     void endOverdue();
     void end(int fd);
 
@@ -97,6 +98,7 @@ private:
     YDPeerPolicy* _policy;
     int _refusing = 0;
     YDCommandPool _commandPool;
+    YDCommandPool _readPool;
     int _waitSet;
     bool _accepting;
     std::optional<Clock::time_point> _acceptingPausedUntil;

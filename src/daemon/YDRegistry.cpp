@@ -3,6 +3,8 @@
 #include "YDDaemonError.h"
 
 #include <QFile>
+#include <algorithm>
+#include <sqlite3.h>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -23,8 +25,9 @@ const char* const JOURNAL_SCHEMA =
 
 void YDRegistry::fail(const QString& what)
 {
-    throw YDDaemonError(YD_ERROR_SERVER_ERR,
-                        QString("The registry is unable to %1. %2").arg(what, QString::fromUtf8(_db.errorString())));
+    // Another writer held the registry for longer than SQLite waits.
+    const YD_ERROR_CODE code = (_db.error() & 0xff) == SQLITE_BUSY ? YD_ERROR_TIMEOUT : YD_ERROR_SERVER_ERR;
+    throw YDDaemonError(code, QString("The registry is unable to %1. %2").arg(what, QString::fromUtf8(_db.errorString())));
 }
 
 void YDRegistry::run(const char* sql, const QList<int>& values, const QString& what)
@@ -59,23 +62,30 @@ void YDRegistry::makePrivate(const QString& path)
 void YDRegistry::open(const QString& path)
 {
     makePrivate(path);
-    if (!_db.openDb(QFile::encodeName(path).constData()) || !_db.createSchema())
+    _path = path;
+    if (!_db.openDb(QFile::encodeName(path).constData()))
+        fail("open " + path);
+    // Readers see the last commit and never wait for a writer, nor a writer for them.
+    run("PRAGMA journal_mode=WAL", {}, "open " + path);
+    if (!_db.createSchema())
         fail("open " + path);
     run(ACTIVATIONS_SCHEMA, {}, "open " + path);
     run(JOURNAL_SCHEMA, {}, "open " + path);
 }
 
+// Immediate: the write lock is taken at the start, so two writers never both read first
+// and then find that one of them has to give up.
 YDRegistry::Transaction::Transaction(YDRegistry& registry) : _registry(registry), _done(false)
 {
-    _registry._db.begin();
-    if (_registry._db.error() != 0)
-        _registry.fail("begin a transaction");
+    _registry.run("BEGIN IMMEDIATE", {}, "begin a change");
+    _registry._inTransaction = true;
 }
 
 YDRegistry::Transaction::~Transaction()
 {
     if (!_done)
         _registry._db.rollback();
+    _registry._inTransaction = false;
 }
 
 void YDRegistry::Transaction::commit()
@@ -86,15 +96,48 @@ void YDRegistry::Transaction::commit()
     _done = true;
 }
 
+// Several queries that have to see one state of the registry: outside a change they read
+// one snapshot, which no commit changes meanwhile.
+template <typename Result, typename Read>
+Result YDRegistry::snapshot(Read read)
+{
+    if (_inTransaction)
+        return read();
+    run("BEGIN", {}, "begin reading");
+    try {
+        Result result = read();
+        _db.commit();
+        return result;
+    } catch (...) {
+        _db.rollback();
+        throw;
+    }
+}
+
 QList<YDApplication> YDRegistry::applications()
 {
-    QList<YDApplication> result;
-    const QMap<QString, YDApplication> applications = YDApplication::getApplicationsList(_db);
-    for (YDApplication application : applications) {
-        application.setApplicationVersions(application.getApplicationVersions(_db));
-        result.append(application);
-    }
-    return result;
+    return snapshot<QList<YDApplication>>([this] {
+        const QMap<QString, YDApplication> applications = YDApplication::getApplicationsList(_db);
+        // All versions in one query, whatever the number of applications.
+        QMap<int, QList<YDApplicationVersion>> versionsOf;
+        for (const YDApplicationVersion& version : YDApplicationVersion::getApplicationVersionsList(_db))
+            versionsOf[version.getApplicationId()].append(version);
+        QList<YDApplication> result;
+        for (YDApplication application : applications) {
+            QList<YDApplicationVersion>& versions = versionsOf[application.getPersistencyId()];
+            for (YDApplicationVersion& version : versions) {
+                version.setName(application.getName());
+                version.setBaseUrl(application.getBaseUrl());
+            }
+            // Newest change first, as for a single application.
+            std::stable_sort(versions.begin(), versions.end(), [](const auto& a, const auto& b) {
+                return a.getLastUpdated() > b.getLastUpdated();
+            });
+            application.setApplicationVersions(versions);
+            result.append(application);
+        }
+        return result;
+    });
 }
 
 QStringList YDRegistry::baseUrls()
@@ -104,10 +147,12 @@ QStringList YDRegistry::baseUrls()
 
 YDApplication YDRegistry::application(const QString& baseUrl)
 {
-    YDApplication application = YDApplication::getByBaseURL(_db, baseUrl);
-    if (application.getPersistencyId() != -1)
-        application.setApplicationVersions(application.getApplicationVersions(_db));
-    return application;
+    return snapshot<YDApplication>([&] {
+        YDApplication application = YDApplication::getByBaseURL(_db, baseUrl);
+        if (application.getPersistencyId() != -1)
+            application.setApplicationVersions(application.getApplicationVersions(_db));
+        return application;
+    });
 }
 
 void YDRegistry::addApplication(YDApplication& application)

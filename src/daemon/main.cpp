@@ -98,7 +98,7 @@ void serve(const YDDaemonOptions& options)
     YDInstallTree tree(options.installDir());
     YDDeploymentService service(registry, tree, packageWorkDir);
     service.recover();
-    YDDaemonCommands commands(service);
+    YDDaemonCommands commands(service, std::chrono::milliseconds(options.commandTimeLimit()));
     YDDaemonServer::Limits limits;
     limits.maxClients = options.maxClients();
     limits.requestTime = std::chrono::milliseconds(options.requestTimeLimit());

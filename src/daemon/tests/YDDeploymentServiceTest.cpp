@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 TEST_F(DeploymentTest, StageExtractsTheDataAndAnswersTheStagedVersion)
 {
@@ -161,6 +162,7 @@ TEST_F(DeploymentTest, FailedRequestsAnswerWithTheirCodeAndTextAndChangeNothing)
     noDescriptor.removeFile("package_descriptor.xml");
     TestPackage badVersion("Shop", "../../x");
     TestPackage otherName("Other", "1.0");
+    ASSERT_EQ(0, ::mkfifo(QFile::encodeName(path("fifo.zip")).constData(), 0600));
     QFile notZip(path("not-a-zip.zip"));
     ASSERT_TRUE(notZip.open(QIODevice::WriteOnly) && notZip.write("PK no zip") > 0);
     notZip.close();
@@ -189,6 +191,8 @@ TEST_F(DeploymentTest, FailedRequestsAnswerWithTheirCodeAndTextAndChangeNothing)
          QString("Bad package %1: Can't read package file %1.").arg(path("missing.zip"))},
         {stageRequest(path("not-a-zip.zip"), R"({"baseUrl":"\/shop"})"), YD_ERROR_FILE_ERROR,
          QString("Bad package %1: it holds no readable package_descriptor.xml").arg(path("not-a-zip.zip"))},
+        {stageRequest(path("fifo.zip"), R"({"baseUrl":"\/shop"})"), YD_ERROR_FILE_ERROR,
+         QString("Bad package %1: it is not a regular file").arg(path("fifo.zip"))},
         {stageRequest(noDescriptor.build(), R"({"baseUrl":"\/shop"})"), YD_ERROR_FILE_ERROR, "no readable package_descriptor.xml"},
         {stageRequest(noData.build(), R"({"baseUrl":"\/shop"})"), YD_ERROR_FILE_ERROR,
          "Bad package: its data/ directory cannot be extracted"},
