@@ -122,9 +122,11 @@ YDRegistry& YDDeploymentService::registry()
 // afterwards; one inspection at a time, so that none loses its directory to another's
 // clean-up. Extraction, the long part, runs in parallel.
 std::unique_ptr<YDPackageHandler> YDDeploymentService::inspect(const QString& packagePath, QString* name,
-                                                               QString* version)
+                                                               QString* version, Clock::time_point deadline)
 {
-    const std::lock_guard<std::mutex> lock(_inspectionMutex);
+    const std::unique_lock<std::timed_mutex> lock(_inspectionMutex, deadline);
+    if (!lock.owns_lock())
+        throw YDDaemonError(YD_ERROR_TIMEOUT, "Another package took too long to inspect; try again");
     const PackageWorkDirCleanup cleanup(_packageWorkDir);
     auto package = std::make_unique<YDPackageHandler>(packagePath, QString());
     checkPackage(*package, packagePath, name, version);
@@ -202,7 +204,7 @@ QString YDDeploymentService::stage(const QString& packagePath, YDPackageParamete
     yarlParams.addParam("baseUrl", baseUrl);
     QString name;
     QString version;
-    const std::unique_ptr<YDPackageHandler> package = inspect(packagePath, &name, &version);
+    const std::unique_ptr<YDPackageHandler> package = inspect(packagePath, &name, &version, deadline);
 
     const YDBaseUrlLocks::Guard guard = _locks.lock(baseUrl, deadline);
     YDApplication application = registry().application(baseUrl);
@@ -361,9 +363,14 @@ void YDDeploymentService::recover()
     // interrupted.
     for (const YDApplication& application : applications) {
         const std::optional<YDApplicationVersion> active = activeVersion(application);
-        if (active)
-            _tree.pointCurrentAt(application.getBaseUrl(), active->getVersion());
-        else
-            _tree.removeCurrentLink(application.getBaseUrl());
+        try {
+            if (active)
+                _tree.pointCurrentAt(application.getBaseUrl(), active->getVersion());
+            else
+                _tree.removeCurrentLink(application.getBaseUrl());
+        } catch (const YDDaemonError& e) {
+            // Files removed by hand: the other applications are still served.
+            yDebugError(YD_LOG) << YDLogText::escaped(e.text()) << endl;
+        }
     }
 }

@@ -67,7 +67,8 @@ public:
 
 private:
     YDRegistry& registry();
-    std::unique_ptr<YDPackageHandler> inspect(const QString& packagePath, QString* name, QString* version);
+    std::unique_ptr<YDPackageHandler> inspect(const QString& packagePath, QString* name, QString* version,
+                                              Clock::time_point deadline);
     void finish(const YDRegistry::JournalEntry& entry);
     static QString productBaseUrl(const QString& productId);
     YDApplication requireApplication(const QString& productId);
@@ -85,7 +86,7 @@ private:
     std::map<std::thread::id, std::unique_ptr<YDRegistry>> _threadRegistries;
     YDInstallTree& _tree;
     QString _packageWorkDir;
-    std::mutex _inspectionMutex;
+    std::timed_mutex _inspectionMutex;
     YDBaseUrlLocks _locks;
 };
 

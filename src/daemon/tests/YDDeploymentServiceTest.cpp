@@ -275,3 +275,16 @@ TEST_F(DeploymentTest, LeftoversOfAnInterruptedRunAreCleared)
     EXPECT_EQ(path("apps/shop/1.0"), currentTarget("/shop"));
     EXPECT_EQ(QStringList({"shop"}), QDir(path("apps")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
 }
+
+TEST_F(DeploymentTest, FilesRemovedByHandDoNotStopAStart)
+{
+    stage("Blog", "1.0", "/blog");
+    stage("Shop", "1.0");
+    expectSuccess(idRequest("activate", "/blog@1.0"));
+    expectSuccess(idRequest("activate", "/shop@1.0"));
+    ASSERT_TRUE(QDir(path("apps/blog")).removeRecursively());
+    ASSERT_TRUE(QFile::remove(path("apps/shop/current")));
+    start();
+    EXPECT_EQ(path("apps/shop/1.0"), currentTarget("/shop"));
+    EXPECT_EQ(YD_ERROR_FILE_ERROR, call(idRequest("activate", "/blog@1.0"))["errorCode"].toInt());
+}
