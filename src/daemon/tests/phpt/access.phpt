@@ -29,6 +29,11 @@ function show(array $options, string $public, string $dir): void {
     $daemon = daemon_start(array_merge(['--binding', "unix://$public/d.sock", '--data-dir', "$dir/data"], $options));
     echo implode(' ', $options) ?: 'defaults', ': ', status_as_nobody("$public/d.sock"), "\n";
     echo '  root: ', (new YarlDeploymentManager($daemon['binding']))->getStatus(), "\n";
+    clearstatcache();
+    printf("  data directory %o\n", fileperms("$dir/data") & 0777);
+    foreach (glob("$dir/data/registry.db*") as $file) {
+        printf("  %s %o\n", basename($file), fileperms($file) & 0777);
+    }
     daemon_stop($daemon);
 }
 
@@ -38,12 +43,6 @@ show(['--allow-users', 'daemon,nobody'], $public, $dir);
 show(['--allow-groups', '65534'], $public, $dir);
 show(['--allow-users', 'root', '--allow-groups', 'root'], $public, $dir);
 
-clearstatcache();
-printf("data directory %o, registry %o\n", fileperms("$dir/data") & 0777, fileperms("$dir/data/registry.db") & 0777);
-foreach (glob("$dir/data/registry.db-*") as $file) {
-    printf("%s %o\n", basename($file), fileperms($file) & 0777);
-}
-
 echo "-- unknown names are refused at start-up\n";
 $result = daemon_launch(['--binding', "unix://$public/e.sock", '--data-dir', "$dir/e", '--allow-users', 'no-such-user-x']);
 echo $result['status'], ': ', $result['errors'], "\n";
@@ -51,12 +50,27 @@ echo $result['status'], ': ', $result['errors'], "\n";
 --EXPECTF--
 defaults: %d:{"status":0,"errorCode":3,"errorString":"Permission denied: user 65534 (group 65534) may not use this deployment daemon"}
   root: 1
+  data directory 700
+  registry.db 600
+  registry.db-shm 600
+  registry.db-wal 600
 --allow-users daemon,nobody: 12:{"status":1}
   root: 1
+  data directory 700
+  registry.db 600
+  registry.db-shm 600
+  registry.db-wal 600
 --allow-groups 65534: 12:{"status":1}
   root: 1
+  data directory 700
+  registry.db 600
+  registry.db-shm 600
+  registry.db-wal 600
 --allow-users root --allow-groups root: %d:{"status":0,"errorCode":3,"errorString":"Permission denied: %s"}
   root: 1
-data directory 700, registry 600
-%A-- unknown names are refused at start-up
+  data directory 700
+  registry.db 600
+  registry.db-shm 600
+  registry.db-wal 600
+-- unknown names are refused at start-up
 1: yarl-deployment-daemon: No user named no-such-user-x
