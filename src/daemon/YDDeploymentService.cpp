@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QStringList>
 #include <algorithm>
 #include <optional>
@@ -124,9 +125,19 @@ YDRegistry& YDDeploymentService::registry()
 std::unique_ptr<YDPackageHandler> YDDeploymentService::inspect(const QString& packagePath, QString* name,
                                                                QString* version, Clock::time_point deadline)
 {
-    const std::unique_lock<std::timed_mutex> lock(_inspectionMutex, deadline);
-    if (!lock.owns_lock())
-        throw YDDaemonError(YD_ERROR_TIMEOUT, "Another package took too long to inspect; try again");
+    {
+        std::unique_lock<std::mutex> lock(_inspectionMutex);
+        if (!_inspectionDone.wait_until(lock, deadline, [this] { return !_inspecting; }))
+            throw YDDaemonError(YD_ERROR_TIMEOUT, "Another package took too long to inspect; try again");
+        _inspecting = true;
+    }
+    const auto done = qScopeGuard([this] {
+        {
+            const std::lock_guard<std::mutex> lock(_inspectionMutex);
+            _inspecting = false;
+        }
+        _inspectionDone.notify_one();
+    });
     const PackageWorkDirCleanup cleanup(_packageWorkDir);
     auto package = std::make_unique<YDPackageHandler>(packagePath, QString());
     checkPackage(*package, packagePath, name, version);

@@ -9,6 +9,7 @@
 
 #include <QString>
 #include <chrono>
+#include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -86,7 +87,9 @@ private:
     std::map<std::thread::id, std::unique_ptr<YDRegistry>> _threadRegistries;
     YDInstallTree& _tree;
     QString _packageWorkDir;
-    std::timed_mutex _inspectionMutex;
+    std::mutex _inspectionMutex;
+    std::condition_variable _inspectionDone;
+    bool _inspecting = false;
     YDBaseUrlLocks _locks;
 };
 
