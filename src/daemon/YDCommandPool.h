@@ -2,6 +2,7 @@
 #define YDCOMMANDPOOL_H
 
 #include <QByteArray>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -21,6 +22,7 @@ public:
     {
         int client;
         QByteArray payload;
+        std::chrono::steady_clock::time_point arrived;
     };
 
     // Throws YException when the threads cannot be started.

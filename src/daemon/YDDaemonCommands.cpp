@@ -6,6 +6,7 @@
 #include "YDDaemonRequest.h"
 #include "YDDeploymentService.h"
 #include "YDLog.h"
+#include "YDLogText.h"
 #include "YDParameterParser.h"
 #include "YDRequestResponse.h"
 
@@ -20,8 +21,20 @@ QByteArray successAnswer(const QString& data)
 
 } // namespace
 
-YDDaemonCommands::YDDaemonCommands(YDDeploymentService& service) : _service(service)
+YDDaemonCommands::YDDaemonCommands(YDDeploymentService& service, std::chrono::milliseconds timeLimit)
+    : _service(service), _timeLimit(timeLimit)
 {
+}
+
+bool YDDaemonCommands::isRead(const QByteArray& payload)
+{
+    try {
+        const QByteArray command = YDDaemonRequest::parse(payload).command();
+        return command == YDWireContract::GET_PRODUCTS || command == YDWireContract::GET_PRODUCT_BY_ID
+               || command == YDWireContract::GET_STATUS;
+    } catch (const YDDaemonError&) {
+        return true; // answered at once with its error
+    }
 }
 
 QByteArray YDDaemonCommands::errorAnswer(YD_ERROR_CODE code, const QString& text)
@@ -29,17 +42,17 @@ QByteArray YDDaemonCommands::errorAnswer(YD_ERROR_CODE code, const QString& text
     return YDRequestResponse(false, code, text).toJson().toUtf8();
 }
 
-QByteArray YDDaemonCommands::answer(const QByteArray& payload)
+QByteArray YDDaemonCommands::answer(const QByteArray& payload, Clock::time_point arrived)
 {
-    return *respond(payload, true);
+    return *respond(payload, true, arrived + _timeLimit);
 }
 
 std::optional<QByteArray> YDDaemonCommands::quickAnswer(const QByteArray& payload)
 {
-    return respond(payload, false);
+    return respond(payload, false, Clock::now() + _timeLimit);
 }
 
-std::optional<QByteArray> YDDaemonCommands::respond(const QByteArray& payload, bool mayWait)
+std::optional<QByteArray> YDDaemonCommands::respond(const QByteArray& payload, bool mayWait, Clock::time_point deadline)
 {
     QByteArray command = "(none)";
     try {
@@ -48,59 +61,63 @@ std::optional<QByteArray> YDDaemonCommands::respond(const QByteArray& payload, b
         const bool quick = command == YDWireContract::GET_STATUS;
         if (!quick && !mayWait)
             return std::nullopt;
-        yDebug1(YD_LOG) << "Request" << command << endl;
+        yDebug1(YD_LOG) << "Request" << YDLogText::escaped(command) << endl;
         if (quick) {
             static const QByteArray statusAnswer = successAnswer(QString());
             return statusAnswer;
         }
         if (command == YDWireContract::GET_PRODUCTS)
-            return productsAnswer();
-        const std::lock_guard<std::mutex> lock(_mutex);
-        return successAnswer(run(request, command));
+            return productsAnswer(deadline);
+        if (Clock::now() > deadline)
+            throw YDDaemonError(YD_ERROR_TIMEOUT, "The daemon was too busy to start the command in time; try again");
+        return successAnswer(run(request, command, deadline));
     } catch (const YDDaemonError& e) {
         // A client's mistake is worth a warning; the daemon's own failure is an error.
         (e.code() == YD_ERROR_INVALID_PARAMETER ? yDebugWarning(YD_LOG) : yDebugError(YD_LOG))
-            << "Request" << command << "failed:" << e.text() << endl;
+            << "Request" << YDLogText::escaped(command) << "failed:" << YDLogText::escaped(e.text()) << endl;
         return errorAnswer(e.code(), e.text());
     } catch (const std::exception& e) {
-        yDebugError(YD_LOG) << "Request" << command << "failed:" << e.what() << endl;
+        yDebugError(YD_LOG) << "Request" << YDLogText::escaped(command) << "failed:" << e.what() << endl;
         return errorAnswer(YD_ERROR_SERVER_ERR, QString("Internal error: %1").arg(QLatin1String(e.what())));
     }
 }
 
-QByteArray YDDaemonCommands::productsAnswer()
+QByteArray YDDaemonCommands::productsAnswer(Clock::time_point deadline)
 {
-    const std::lock_guard<std::mutex> lock(_mutex);
+    if (Clock::now() > deadline) {
+        yDebugError(YD_LOG) << "Request getProducts failed: the daemon was too busy to start it in time" << endl;
+        return QByteArray();
+    }
     try {
         return _service.productsJson().toUtf8();
     } catch (const YDDaemonError& e) {
-        yDebugError(YD_LOG) << "Request getProducts failed:" << e.text() << endl;
+        yDebugError(YD_LOG) << "Request getProducts failed:" << YDLogText::escaped(e.text()) << endl;
         return QByteArray();
     }
 }
 
-QString YDDaemonCommands::run(const YDDaemonRequest& request, const QByteArray& command)
+QString YDDaemonCommands::run(const YDDaemonRequest& request, const QByteArray& command, Clock::time_point deadline)
 {
     if (command == YDWireContract::GET_PRODUCT_BY_ID)
         return _service.productJson(request.text(YDWireContract::PRODUCT_ID));
     if (command == YDWireContract::STAGE) {
         return _service.stage(request.text(YDWireContract::PACKAGE_PATH),
                               YDParameterParser::read(request.json(YDWireContract::YARL_PARAMS), "yarlParams"),
-                              YDParameterParser::read(request.json(YDWireContract::USER_PARAMS), "userParams"));
+                              YDParameterParser::read(request.json(YDWireContract::USER_PARAMS), "userParams"), deadline);
     }
     if (command == YDWireContract::ACTIVATE) {
         if (request.flag(YDWireContract::EXEC_RUN_ONCE_SCRIPTS))
             throw YDDaemonError(YD_ERROR_INVALID_PARAMETER,
                                 "This daemon runs no package scripts; activate without execRunOnceScripts");
-        _service.activate(request.text(YDWireContract::PRODUCT_ID));
+        _service.activate(request.text(YDWireContract::PRODUCT_ID), deadline);
         return QString();
     }
     if (command == YDWireContract::ROLLBACK) {
-        _service.rollback(request.text(YDWireContract::PRODUCT_ID));
+        _service.rollback(request.text(YDWireContract::PRODUCT_ID), deadline);
         return QString();
     }
     if (command == YDWireContract::REMOVE) {
-        _service.remove(request.text(YDWireContract::PRODUCT_ID));
+        _service.remove(request.text(YDWireContract::PRODUCT_ID), deadline);
         return QString();
     }
     throw YDDaemonError(YD_ERROR_INVALID_PARAMETER, QString("Unknown command %1").arg(QString::fromUtf8(command)));

@@ -5,7 +5,7 @@
 
 #include <QByteArray>
 #include <QString>
-#include <mutex>
+#include <chrono>
 #include <optional>
 
 class YDDaemonRequest;
@@ -14,29 +14,37 @@ class YDDeploymentService;
 // Turns one request payload into its answer payload (UTF-8 JSON). Every command but
 // getProducts answers with the envelope {"status":1,"data":...} or
 // {"status":0,"errorCode":N,"errorString":"..."}; getProducts answers with the bare object
-// of products. Safe to call from many threads: commands that read or change the registry
-// run one at a time, getStatus never waits for them.
+// of products. Safe to call from many threads: reads never wait for changes, changes of
+// one application wait for each other (YDDeploymentService), getStatus waits for nothing.
+// Every command has a deadline, counted from when its request arrived: a command that
+// cannot start, or has to wait for another beyond it, answers YD_ERROR_TIMEOUT.
 class YDDaemonCommands
 {
 public:
-    explicit YDDaemonCommands(YDDeploymentService& service);
+    typedef std::chrono::steady_clock Clock;
+
+    explicit YDDaemonCommands(YDDeploymentService& service,
+                              std::chrono::milliseconds timeLimit = std::chrono::milliseconds(30000));
 
     // A null byte array means the request gets no answer: getProducts has no way to
-    // report a failure, so the connection is closed instead.
-    QByteArray answer(const QByteArray& payload);
+    // report a failure, so the connection is closed instead. arrived is when the request
+    // was complete.
+    QByteArray answer(const QByteArray& payload, Clock::time_point arrived = Clock::now());
+    // Whether the request only reads, so that it may run beside changes that take long.
+    static bool isRead(const QByteArray& payload);
     // The answer when it needs no registry, so that it never waits (getStatus, and
     // requests that are no command); nothing for a command that answer() has to run.
     std::optional<QByteArray> quickAnswer(const QByteArray& payload);
     static QByteArray errorAnswer(YD_ERROR_CODE code, const QString& text);
 
 private:
-    std::optional<QByteArray> respond(const QByteArray& payload, bool mayWait);
+    std::optional<QByteArray> respond(const QByteArray& payload, bool mayWait, Clock::time_point deadline);
     // The answer's data, or an empty text for none.
-    QString run(const YDDaemonRequest& request, const QByteArray& command);
-    QByteArray productsAnswer();
+    QString run(const YDDaemonRequest& request, const QByteArray& command, Clock::time_point deadline);
+    QByteArray productsAnswer(Clock::time_point deadline);
 
     YDDeploymentService& _service;
-    std::mutex _mutex;
+    std::chrono::milliseconds _timeLimit;
 };
 
 #endif

@@ -49,6 +49,15 @@ gid_t socketGroupFrom(const QString& text)
     return entry->gr_gid;
 }
 
+int milliseconds(const QString& seconds, const char* option)
+{
+    bool converted = false;
+    const double value = seconds.toDouble(&converted);
+    if (!converted || value < 0.001 || value > 86400)
+        throw YException(QString("--%1 takes seconds, from 0.001 to 86400").arg(QLatin1String(option)));
+    return int(value * 1000);
+}
+
 } // namespace
 
 QString YDDaemonOptions::usage()
@@ -62,13 +71,21 @@ QString YDDaemonOptions::usage()
            "  --config FILE    php.ini-style file: yarl.temp_dir, yarl_deployment.default_binding\n"
            "  --temp-dir DIR   the temporary directory (overrides yarl.temp_dir)\n"
            "  --data-dir DIR   registry, log and work files (default: the current directory)\n"
-           "  --install-dir D  where applications are installed (default: DATA-DIR/apps)\n"
+           "  --install-dir D  where applications are installed (default: DATA-DIR/apps; the data\n"
+           "                   directory is private to the daemon's user)\n"
            "  --log-file FILE  (default: DATA-DIR/deployment_daemon.log)\n"
            "  --verbosity N    0 errors only ... 5 everything (default: 2)\n"
            "  --max-stage-bytes N    most bytes a package's data/ may unpack to (default: 2 GiB)\n"
            "  --max-stage-members N  most members a package's data/ may hold (default: 100000)\n"
            "  --socket-mode OCTAL      permissions of the unix socket, such as 660 (default: umask)\n"
            "  --socket-group NAME|GID  group of the unix socket, such as the web server's group\n"
+           "  --allow-users L  comma-separated user names or ids that may connect to a unix socket\n"
+           "                   besides root and the daemon's own user\n"
+           "  --allow-groups L comma-separated group names or ids that may connect besides the\n"
+           "                   group that owns the socket file\n"
+           "  --max-clients N  clients served at once; more are answered \"busy\" (default: 128)\n"
+           "  --request-time-limit S  seconds for a client to send its request (default: 2)\n"
+           "  --command-time-limit S  seconds a command may wait for others (default: 30)\n"
            "  --help\n"
            "\n"
            "Once it listens it prints one line in the module's notation:\n"
@@ -90,8 +107,14 @@ YDDaemonOptions YDDaemonOptions::fromArguments(const QStringList& arguments)
     const QCommandLineOption socketMode("socket-mode", "", "octal");
     const QCommandLineOption socketGroup("socket-group", "", "group");
     const QCommandLineOption help("help");
+    const QCommandLineOption allowUsers("allow-users", "", "list");
+    const QCommandLineOption allowGroups("allow-groups", "", "list");
+    const QCommandLineOption maxClients("max-clients", "", "count", "128");
+    const QCommandLineOption requestTimeLimit("request-time-limit", "", "seconds", "2");
+    const QCommandLineOption commandTimeLimit("command-time-limit", "", "seconds", "30");
     parser.addOptions({binding, config, tempDir, dataDir, installDir, logFile, verbosity, maxStageBytes,
-                       maxStageMembers, socketMode, socketGroup, help});
+                       maxStageMembers, socketMode, socketGroup, allowUsers, allowGroups, maxClients,
+                       requestTimeLimit, commandTimeLimit, help});
     if (!parser.parse(arguments))
         throw YException(parser.errorText());
     if (!parser.positionalArguments().isEmpty())
@@ -131,5 +154,12 @@ YDDaemonOptions YDDaemonOptions::fromArguments(const QStringList& arguments)
         options._socketMode = socketModeFrom(parser.value(socketMode));
     if (parser.isSet(socketGroup))
         options._socketGroup = socketGroupFrom(parser.value(socketGroup));
+    options._allowedUsers = parser.value(allowUsers).split(',', Qt::SkipEmptyParts);
+    options._allowedGroups = parser.value(allowGroups).split(',', Qt::SkipEmptyParts);
+    options._maxClients = parser.value(maxClients).toInt(&converted);
+    if (!converted || options._maxClients < 1)
+        throw YException("The number of clients must be at least 1");
+    options._requestTimeLimit = milliseconds(parser.value(requestTimeLimit), "request-time-limit");
+    options._commandTimeLimit = milliseconds(parser.value(commandTimeLimit), "command-time-limit");
     return options;
 }

@@ -29,6 +29,14 @@ public:
     // Permission bits and group of a unix socket; -1 keeps what the system gives it.
     int socketMode() const { return _socketMode; }
     gid_t socketGroup() const { return _socketGroup; }
+    // Names or ids of users and groups allowed beside the defaults.
+    QStringList allowedUsers() const { return _allowedUsers; }
+    QStringList allowedGroups() const { return _allowedGroups; }
+    int maxClients() const { return _maxClients; }
+    // Milliseconds for a client to send its whole request.
+    int requestTimeLimit() const { return _requestTimeLimit; }
+    // Milliseconds a command may wait for others before it answers with a time-out.
+    int commandTimeLimit() const { return _commandTimeLimit; }
 
 private:
     bool _help = false;
@@ -40,6 +48,11 @@ private:
     YDStageQuota _stageQuota;
     int _socketMode = -1;
     gid_t _socketGroup = gid_t(-1);
+    QStringList _allowedUsers;
+    QStringList _allowedGroups;
+    int _maxClients = 128;
+    int _requestTimeLimit = 2000;
+    int _commandTimeLimit = 30000;
 };
 
 #endif

@@ -35,6 +35,8 @@ QByteArray YDDaemonRequest::command() const
     const Member cmd = member(YDWireContract::COMMAND);
     if (cmd.kind != STRING || cmd.bytes.isEmpty())
         refuse("The request names no command: \"cmd\" must be a non-empty string");
+    if (cmd.bytes.contains('\0'))
+        refuse("Argument \"cmd\" holds a NUL byte");
     return cmd.bytes;
 }
 
@@ -45,6 +47,9 @@ QString YDDaemonRequest::text(const char* name) const
         refuse(QString("Missing argument \"%1\"").arg(QLatin1String(name)));
     if (value.kind != STRING)
         refuse(QString("Argument \"%1\" must be a string").arg(QLatin1String(name)));
+    // Paths and names are whole or refused, never cut at a NUL byte.
+    if (value.bytes.contains('\0'))
+        refuse(QString("Argument \"%1\" holds a NUL byte").arg(QLatin1String(name)));
     return YDPackageFile::toText(value.bytes);
 }
 

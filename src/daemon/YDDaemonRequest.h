@@ -9,7 +9,7 @@
 // members are its arguments. Only the top-level members are kept; the members listed in
 // YDDaemonRequestParser as JSON-valued ("yarlParams", "userParams") are kept as their JSON
 // text. The accessors throw YDDaemonError (YD_ERROR_INVALID_PARAMETER) for a member that
-// is missing or of the wrong type, naming the member.
+// is missing, of the wrong type or a text with a NUL byte, naming the member.
 class YDDaemonRequest
 {
 public:

@@ -5,6 +5,7 @@
 #include "YDWireContract.h"
 #include "YDListeningSocket.h"
 #include "YDLog.h"
+#include "YDPeerPolicy.h"
 #include "YException.h"
 
 #include <cerrno>
@@ -21,6 +22,9 @@ namespace {
 
 // How long a client that sent more than its request gets to close its end once answered.
 const std::chrono::milliseconds FINISH_TIME(1000);
+// Refused clients being answered at once, beyond which a refused client is closed
+// without waiting for its request to be drained.
+const int MAX_REFUSING = 64;
 const int EVENTS_AT_ONCE = 64;
 const std::chrono::milliseconds ACCEPT_PAUSE(100);
 
@@ -36,8 +40,9 @@ void onStopSignal(int)
 
 } // namespace
 
-YDDaemonServer::YDDaemonServer(YDDaemonCommands& commands, std::chrono::milliseconds requestTimeLimit)
-    : _commands(commands), _requestTimeLimit(requestTimeLimit), _commandPool(commands, COMMAND_THREADS),
+YDDaemonServer::YDDaemonServer(YDDaemonCommands& commands, const Limits& limits, YDPeerPolicy* policy)
+    : _commands(commands), _limits(limits), _policy(policy), _commandPool(commands, COMMAND_THREADS),
+      _readPool(commands, READ_THREADS),
       _waitSet(::epoll_create1(EPOLL_CLOEXEC)), _accepting(false)
 {
     if (_waitSet < 0)
@@ -107,6 +112,7 @@ void YDDaemonServer::serve(YDListeningSocket& socket)
     watch(listeningFd, EPOLLIN);
     watch(_stopPipe[0], EPOLLIN);
     watch(_commandPool.notifier(), EPOLLIN);
+    watch(_readPool.notifier(), EPOLLIN);
     _accepting = true;
     epoll_event events[EVENTS_AT_ONCE];
     while (_accepting || !_clients.empty()) {
@@ -122,7 +128,9 @@ void YDDaemonServer::serve(YDListeningSocket& socket)
             else if (fd == _stopPipe[0])
                 stopAccepting(socket);
             else if (fd == _commandPool.notifier())
-                collectAnswers();
+                collectAnswers(_commandPool);
+            else if (fd == _readPool.notifier())
+                collectAnswers(_readPool);
             else
                 serveClient(fd);
         }
@@ -161,18 +169,65 @@ void YDDaemonServer::acceptClient(int listeningFd)
         }
         return;
     }
-    if (_clients.size() >= MAX_CONNECTIONS) {
-        refuseBusy(fd);
+    const QString refusal = peerRefusal(fd);
+    if (!refusal.isEmpty()) {
+        refuse(fd, refusal);
         return;
     }
+    if (int(_clients.size()) - _refusing >= _limits.maxClients) {
+        yDebugWarning(YD_LOG) << "Refusing a client: already serving" << _limits.maxClients << "clients" << endl;
+        refuse(fd, QString("The daemon is busy with %1 clients; try again").arg(_limits.maxClients));
+        return;
+    }
+    Client& client = addClient(fd);
+    // The request has often arrived with the connection.
+    readRequest(fd, client);
+}
+
+YDDaemonServer::Client& YDDaemonServer::addClient(int fd)
+{
     Client& client = _clients[fd];
     client.connection = std::make_unique<YDClientConnection>(fd);
     client.phase = READING;
-    client.deadline = Clock::now() + _requestTimeLimit;
+    client.deadline = Clock::now() + _limits.requestTime;
     client.watched = 0;
     client.isCommandAnswer = false;
-    // The request has often arrived with the connection.
-    readRequest(fd, client);
+    client.isRefused = false;
+    return client;
+}
+
+QString YDDaemonServer::peerRefusal(int fd)
+{
+    uid_t uid;
+    gid_t gid;
+    pid_t pid;
+    if (!_policy)
+        return QString();
+    if (!YDPeerPolicy::peerOf(fd, &uid, &gid, &pid))
+        return "The daemon cannot tell who is connecting";
+    if (_policy->allows(uid, gid))
+        return QString();
+    yDebugWarning(YD_LOG) << "Refusing process" << int(pid) << "of user" << uint(uid) << "and group" << uint(gid)
+                          << ": not allowed" << endl;
+    return QString("Permission denied: user %1 (group %2) may not use this deployment daemon").arg(uid).arg(gid);
+}
+
+// The answer goes out at once; the connection is then drained, as after any answer, so
+// that the client's unread request does not reset it before the client has read it.
+void YDDaemonServer::refuse(int fd, const QString& text)
+{
+    const QByteArray answer = YDDaemonCommands::errorAnswer(YD_ERROR_SERVER_ERR, text);
+    if (_refusing >= MAX_REFUSING) {
+        const QByteArray frame = YDWireContract::frame(answer);
+        [[maybe_unused]] const ssize_t sent =
+            ::send(fd, frame.constData(), size_t(frame.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
+        ::close(fd);
+        return;
+    }
+    Client& client = addClient(fd);
+    client.isRefused = true;
+    ++_refusing;
+    startAnswer(fd, client, answer);
 }
 
 // The listening socket stays readable while accepting fails, so it is not waited for until
@@ -190,18 +245,6 @@ void YDDaemonServer::resumeAcceptingWhenDue(int listeningFd)
     _acceptingPausedUntil.reset();
     if (_accepting)
         watch(listeningFd, EPOLLIN);
-}
-
-void YDDaemonServer::refuseBusy(int fd)
-{
-    yDebugWarning(YD_LOG) << "Refusing a client: already serving" << int(MAX_CONNECTIONS) << "clients" << endl;
-    const QByteArray payload = YDDaemonCommands::errorAnswer(
-        YD_ERROR_SERVER_ERR, QString("The daemon is busy with %1 clients; try again").arg(int(MAX_CONNECTIONS)));
-    const QByteArray frame = YDWireContract::frame(payload);
-    // A fresh socket takes a short answer at once; the client's request stays unread.
-    [[maybe_unused]] const ssize_t sent = ::send(fd, frame.constData(), size_t(frame.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
-    ::shutdown(fd, SHUT_WR);
-    ::close(fd);
 }
 
 void YDDaemonServer::stopAccepting(YDListeningSocket& socket)
@@ -259,8 +302,10 @@ void YDDaemonServer::readRequest(int fd, Client& client)
             break;
         }
         client.phase = RUNNING;
-        if (watch(fd, client, 0))
-            _commandPool.submit(fd, connection.payload());
+        if (watch(fd, client, 0)) {
+            YDCommandPool& pool = YDDaemonCommands::isRead(connection.payload()) ? _readPool : _commandPool;
+            pool.submit(fd, connection.payload());
+        }
         break;
     }
     case YDClientConnection::BAD_FRAME:
@@ -274,9 +319,9 @@ void YDDaemonServer::readRequest(int fd, Client& client)
     }
 }
 
-void YDDaemonServer::collectAnswers()
+void YDDaemonServer::collectAnswers(YDCommandPool& pool)
 {
-    for (const YDCommandPool::Job& answer : _commandPool.takeAnswers()) {
+    for (const YDCommandPool::Job& answer : pool.takeAnswers()) {
         const auto found = _clients.find(answer.client);
         if (found != _clients.end())
             startAnswer(answer.client, found->second, answer.payload);
@@ -291,7 +336,7 @@ void YDDaemonServer::startAnswer(int fd, Client& client, const QByteArray& answe
         return;
     }
     client.phase = SENDING;
-    client.deadline = Clock::now() + _requestTimeLimit;
+    client.deadline = Clock::now() + _limits.answerTime;
     sent(fd, client, client.connection->sendAnswer(answer));
 }
 
@@ -344,7 +389,7 @@ void YDDaemonServer::endOverdue()
     for (const int fd : overdue) {
         const Client& client = _clients[fd];
         if (client.phase == READING)
-            yDebugWarning(YD_LOG) << "No complete request within" << qint64(_requestTimeLimit.count()) << "ms" << endl;
+            yDebugWarning(YD_LOG) << "No complete request within" << qint64(_limits.requestTime.count()) << "ms" << endl;
         else if (client.phase == SENDING && client.isCommandAnswer)
             yDebugWarning(YD_LOG) << "The client left before it had the answer" << endl;
         end(fd);
@@ -353,5 +398,8 @@ void YDDaemonServer::endOverdue()
 
 void YDDaemonServer::end(int fd)
 {
+    const auto found = _clients.find(fd);
+    if (found != _clients.end() && found->second.isRefused)
+        --_refusing;
     _clients.erase(fd);
 }

@@ -12,22 +12,36 @@
 
 class YDDaemonCommands;
 class YDListeningSocket;
+class YDPeerPolicy;
 
 // Serves every client from one thread that waits for all sockets at once, so that a slow
 // client holds up nobody else and a short request costs no thread of its own. getStatus
 // is answered at once; commands that may wait for the registry run in a YDCommandPool. At
-// most MAX_CONNECTIONS are served at once; a client beyond that gets a "busy" error answer
-// at once rather than waiting behind clients that may never finish their requests.
+// most Limits::maxClients are served at once; a client beyond that gets a "busy" error
+// answer at once rather than waiting behind clients that may never finish their requests,
+// and so does a peer that the YDPeerPolicy refuses. A refused client's request is drained
+// after its answer, so that closing does not reset the connection and lose the answer. A
+// client that has not sent its whole request within Limits::requestTime is cut off.
 // SIGTERM and SIGINT stop it: it stops accepting, lets the commands that are running
 // finish and sends their answers, abandons requests still being read, and returns once
 // every connection has ended.
 class YDDaemonServer
 {
 public:
-    enum { MAX_CONNECTIONS = 128, COMMAND_THREADS = 4 };
+    // Reads have threads of their own, so that they never queue behind long changes.
+    enum { COMMAND_THREADS = 4, READ_THREADS = 2 };
 
-    // Installs the handlers of the stop signals.
-    YDDaemonServer(YDDaemonCommands& commands, std::chrono::milliseconds requestTimeLimit);
+    struct Limits
+    {
+        int maxClients = 128;
+        // For a client to send its whole request, and to take its whole answer.
+        std::chrono::milliseconds requestTime{2000};
+        std::chrono::milliseconds answerTime{10000};
+    };
+
+    // Installs the handlers of the stop signals. Without a policy every peer is served
+    // (a TCP binding, whose peers the kernel cannot name).
+    YDDaemonServer(YDDaemonCommands& commands, const Limits& limits, YDPeerPolicy* policy = nullptr);
     ~YDDaemonServer();
     YDDaemonServer(const YDDaemonServer&) = delete;
     YDDaemonServer& operator=(const YDDaemonServer&) = delete;
@@ -51,6 +65,8 @@ private:
         unsigned watched;
         // Whether a failure to send is worth a warning: an answer to a command.
         bool isCommandAnswer;
+        // Refused at once: busy, or a peer the policy does not allow.
+        bool isRefused;
     };
 
     static void installSignalHandlers();
@@ -61,7 +77,10 @@ private:
     void acceptClient(int listeningFd);
     void pauseAccepting(int listeningFd);
     void resumeAcceptingWhenDue(int listeningFd);
-    static void refuseBusy(int fd);
+    Client& addClient(int fd);
+    // The peer's refusal text, or an empty one when it may be served.
+    QString peerRefusal(int fd);
+    void refuse(int fd, const QString& text);
     void stopAccepting(YDListeningSocket& socket);
     void serveClient(int fd);
     void readRequest(int fd, Client& client);
@@ -70,13 +89,16 @@ private:
     // Closes at once when that cannot cost the client its answer; otherwise drains first.
     void finish(int fd, Client& client);
     void drained(int fd, YDClientConnection::Progress progress);
-    void collectAnswers();
+    void collectAnswers(YDCommandPool& pool);
     void endOverdue();
     void end(int fd);
 
     YDDaemonCommands& _commands;
-    std::chrono::milliseconds _requestTimeLimit;
+    Limits _limits;
+    YDPeerPolicy* _policy;
+    int _refusing = 0;
     YDCommandPool _commandPool;
+    YDCommandPool _readPool;
     int _waitSet;
     bool _accepting;
     std::optional<Clock::time_point> _acceptingPausedUntil;

@@ -1,19 +1,27 @@
 #include "YDDeploymentService.h"
 
 #include "JsonString.h"
+#include "YDCrashPoint.h"
 #include "YDApplicationId.h"
+#include "YDBaseUrlLocks.h"
 #include "YDDaemonError.h"
 #include "YDInstallTree.h"
 #include "YDLog.h"
+#include "YDLogText.h"
 #include "YDPackageHandler.h"
 #include "YDRegistry.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QScopeGuard>
 #include <QStringList>
 #include <algorithm>
 #include <optional>
 
 namespace {
+
+const char* const INSTALL = "install";
+const char* const ERASE = "erase";
 
 [[noreturn]] void refuse(const QString& text)
 {
@@ -90,14 +98,56 @@ private:
 } // namespace
 
 YDDeploymentService::YDDeploymentService(YDRegistry& registry, YDInstallTree& tree, const QString& packageWorkDir)
-    : _registry(registry), _tree(tree), _packageWorkDir(packageWorkDir)
+    : _registry(registry), _mainThread(std::this_thread::get_id()), _tree(tree), _packageWorkDir(packageWorkDir)
 {
+}
+
+YDDeploymentService::~YDDeploymentService() = default;
+
+YDRegistry& YDDeploymentService::registry()
+{
+    const std::thread::id thread = std::this_thread::get_id();
+    if (thread == _mainThread)
+        return _registry;
+    const std::lock_guard<std::mutex> lock(_registriesMutex);
+    std::unique_ptr<YDRegistry>& own = _threadRegistries[thread];
+    if (!own) {
+        auto opened = std::make_unique<YDRegistry>();
+        opened->open(_registry.path());
+        own = std::move(opened);
+    }
+    return *own;
+}
+
+// Inspection puts temporary directories into the shared work directory, which is emptied
+// afterwards; one inspection at a time, so that none loses its directory to another's
+// clean-up. Extraction, the long part, runs in parallel.
+std::unique_ptr<YDPackageHandler> YDDeploymentService::inspect(const QString& packagePath, QString* name,
+                                                               QString* version, Clock::time_point deadline)
+{
+    {
+        std::unique_lock<std::mutex> lock(_inspectionMutex);
+        if (!_inspectionDone.wait_until(lock, deadline, [this] { return !_inspecting; }))
+            throw YDDaemonError(YD_ERROR_TIMEOUT, "Another package took too long to inspect; try again");
+        _inspecting = true;
+    }
+    const auto done = qScopeGuard([this] {
+        {
+            const std::lock_guard<std::mutex> lock(_inspectionMutex);
+            _inspecting = false;
+        }
+        _inspectionDone.notify_one();
+    });
+    const PackageWorkDirCleanup cleanup(_packageWorkDir);
+    auto package = std::make_unique<YDPackageHandler>(packagePath, QString());
+    checkPackage(*package, packagePath, name, version);
+    return package;
 }
 
 QString YDDeploymentService::productsJson()
 {
     QStringList members;
-    for (const YDApplication& application : _registry.applications())
+    for (const YDApplication& application : registry().applications())
         members.append(jsonString(application.getBaseUrl()) + ":" + application.toJson());
     return "{" + members.join(',') + "}";
 }
@@ -107,12 +157,17 @@ QString YDDeploymentService::productJson(const QString& productId)
     return requireApplication(productId).toJson();
 }
 
-YDApplication YDDeploymentService::requireApplication(const QString& productId)
+QString YDDeploymentService::productBaseUrl(const QString& productId)
 {
     if (productId.contains('@'))
         refuse(QString("%1 names a version; this command takes a product id such as /shop").arg(productId));
-    const QString baseUrl = YDApplicationId::normalizeBaseUrl(productId);
-    YDApplication application = _registry.application(baseUrl);
+    return YDApplicationId::normalizeBaseUrl(productId);
+}
+
+YDApplication YDDeploymentService::requireApplication(const QString& productId)
+{
+    const QString baseUrl = productBaseUrl(productId);
+    YDApplication application = registry().application(baseUrl);
     if (application.getPersistencyId() == -1)
         refuse(QString("Unknown application %1").arg(baseUrl));
     return application;
@@ -120,7 +175,7 @@ YDApplication YDDeploymentService::requireApplication(const QString& productId)
 
 void YDDeploymentService::checkBaseUrlIsFree(const QString& baseUrl)
 {
-    for (const QString& taken : _registry.baseUrls()) {
+    for (const QString& taken : registry().baseUrls()) {
         if (YDApplicationId::overlap(baseUrl, taken))
             refuse(QString("Base URL %1 overlaps the application at %2: their directories would nest")
                        .arg(baseUrl, taken));
@@ -146,7 +201,7 @@ void YDDeploymentService::checkPackage(YDPackageHandler& package, const QString&
 }
 
 QString YDDeploymentService::stage(const QString& packagePath, YDPackageParameters yarlParams,
-                                   const YDPackageParameters& userParams)
+                                   const YDPackageParameters& userParams, Clock::time_point deadline)
 {
     if (!QDir::isAbsolutePath(packagePath))
         refuse(QString("Package path %1 is refused: it must be absolute").arg(packagePath));
@@ -154,14 +209,12 @@ QString YDDeploymentService::stage(const QString& packagePath, YDPackageParamete
         refuse("Missing base URL: yarlParams must name it as \"baseUrl\"");
     const QString baseUrl = YDApplicationId::normalizeBaseUrl(yarlParams.getValue("baseUrl"));
     yarlParams.addParam("baseUrl", baseUrl);
-
-    const PackageWorkDirCleanup cleanup(_packageWorkDir);
-    YDPackageHandler package(packagePath, QString());
     QString name;
     QString version;
-    checkPackage(package, packagePath, &name, &version);
+    const std::unique_ptr<YDPackageHandler> package = inspect(packagePath, &name, &version, deadline);
 
-    YDApplication application = _registry.application(baseUrl);
+    const YDBaseUrlLocks::Guard guard = _locks.lock(baseUrl, deadline);
+    YDApplication application = registry().application(baseUrl);
     const bool isNew = application.getPersistencyId() == -1;
     if (isNew) {
         checkBaseUrlIsFree(baseUrl);
@@ -174,20 +227,20 @@ QString YDDeploymentService::stage(const QString& packagePath, YDPackageParamete
         refuse(QString("Version %1 of %2 is active; activate another version before staging it again")
                    .arg(version, baseUrl));
 
-    _stageQuota.check(package, packagePath, _tree.root());
-    QString staging;
+    _stageQuota.check(*package, packagePath, _tree.root());
+    YDRegistry::JournalEntry install;
+    install.action = INSTALL;
+    install.baseUrl = baseUrl;
+    install.version = version;
+    install.staging = _tree.extract(*package, version);
+    YDCrashPoint::reached();
     try {
-        staging = _tree.extract(package, baseUrl, version);
-    } catch (const YDDaemonError&) {
-        if (isNew)
-            _tree.removeEmptyDirectories(baseUrl);
-        throw;
-    }
-    try {
-        YDRegistry::Transaction transaction(_registry);
+        YDRegistry::Transaction transaction(registry());
         if (isNew) {
+            // Again inside the change: another base URL may have been staged meanwhile.
+            checkBaseUrlIsFree(baseUrl);
             application = YDApplication(name, baseUrl);
-            _registry.addApplication(application);
+            registry().addApplication(application);
         }
         YDApplicationVersion record;
         record.setVersion(version);
@@ -198,93 +251,134 @@ QString YDDeploymentService::stage(const QString& packagePath, YDPackageParamete
         record.setInstalledPath(_tree.versionDir(baseUrl, version));
         record.setUserParams(userParams);
         record.setYdParams(yarlParams);
-        _registry.storeVersion(record);
-        _tree.install(staging, baseUrl, version);
+        registry().storeVersion(record);
+        registry().addJournalEntry(install);
+        YDCrashPoint::reached();
         transaction.commit();
     } catch (const YDDaemonError&) {
-        YDInstallTree::discard(staging);
-        if (isNew)
-            _tree.removeEmptyDirectories(baseUrl);
+        _tree.discardStaging(install.staging);
         throw;
     }
-    yDebugNotice(YD_LOG) << "Staged" << YDApplicationId::format(baseUrl, version) << "from" << packagePath << endl;
-    return versionNamed(_registry.application(baseUrl), version)->toJson();
+    finish(install);
+    yDebugNotice(YD_LOG) << "Staged" << YDApplicationId::format(baseUrl, version) << "from" << YDLogText::escaped(packagePath) << endl;
+    return versionNamed(registry().application(baseUrl), version)->toJson();
 }
 
-void YDDeploymentService::activate(const QString& id)
+void YDDeploymentService::activate(const QString& id, Clock::time_point deadline)
 {
     const YDApplicationId applicationId = YDApplicationId::parse(id);
+    const YDBaseUrlLocks::Guard guard = _locks.lock(applicationId.baseUrl(), deadline);
     YDApplication application = requireApplication(applicationId.baseUrl());
     std::optional<YDApplicationVersion> target = applicationId.hasVersion()
         ? versionNamed(application, applicationId.version())
         : newestStaged(application);
     if (!target)
         refuse(QString("Unknown application %1").arg(id));
-    if (target->getStatus() == STATUS_ACTIVE) {
-        // Nothing changes; the link is set again in case someone removed it.
-        _tree.pointCurrentAt(target->getBaseUrl(), target->getVersion());
-    } else {
-        YDRegistry::Transaction transaction(_registry);
-        _registry.recordActivation(*target);
+    if (target->getStatus() != STATUS_ACTIVE) {
+        YDRegistry::Transaction transaction(registry());
+        registry().recordActivation(*target);
         switchTo(application, *target, transaction);
     }
+    // Also when nothing changed: the link is set again in case someone removed it.
+    _tree.pointCurrentAt(target->getBaseUrl(), target->getVersion());
     yDebugNotice(YD_LOG) << "Activated" << YDApplicationId::format(target->getBaseUrl(), target->getVersion()) << endl;
 }
 
-void YDDeploymentService::rollback(const QString& productId)
+void YDDeploymentService::rollback(const QString& productId, Clock::time_point deadline)
 {
+    const YDBaseUrlLocks::Guard guard = _locks.lock(productBaseUrl(productId), deadline);
     YDApplication application = requireApplication(productId);
     const std::optional<YDApplicationVersion> active = activeVersion(application);
     if (!active)
         refuse(QString("No version of %1 is active, so there is nothing to roll back").arg(application.getBaseUrl()));
     // The newest activations are those of the active version; the one before them wins.
-    for (const YDRegistry::Activation& activation : _registry.activations(application.getPersistencyId())) {
+    for (const YDRegistry::Activation& activation : registry().activations(application.getPersistencyId())) {
         std::optional<YDApplicationVersion> target = versionWithId(application, activation.versionId);
         if (!target || target->getId() == active->getId())
             continue;
-        YDRegistry::Transaction transaction(_registry);
-        _registry.forgetActivationsAfter(application.getPersistencyId(), activation.id);
+        YDRegistry::Transaction transaction(registry());
+        registry().forgetActivationsAfter(application.getPersistencyId(), activation.id);
         switchTo(application, *target, transaction);
+        _tree.pointCurrentAt(application.getBaseUrl(), target->getVersion());
         yDebugNotice(YD_LOG) << "Rolled" << application.getBaseUrl() << "back to" << target->getVersion() << endl;
         return;
     }
     refuse(QString("No earlier active version of %1 to roll back to").arg(application.getBaseUrl()));
 }
 
+// The registry decides; the link follows after the commit, and a restart sets it again
+// from the registry when a crash came in between.
 void YDDeploymentService::switchTo(const YDApplication& application, YDApplicationVersion& target,
                                    YDRegistry::Transaction& transaction)
 {
+    _tree.checkVersionFiles(application.getBaseUrl(), target.getVersion());
     const std::optional<YDApplicationVersion> previous = activeVersion(application);
     if (previous) {
         YDApplicationVersion deactivated = *previous;
         deactivated.setStatus(STATUS_INACTIVE);
-        _registry.updateVersion(deactivated);
+        registry().updateVersion(deactivated);
     }
     target.setStatus(STATUS_ACTIVE);
-    _registry.updateVersion(target);
-    _tree.pointCurrentAt(application.getBaseUrl(), target.getVersion());
-    try {
-        transaction.commit();
-    } catch (const YDDaemonError&) {
-        if (previous)
-            _tree.pointCurrentAt(application.getBaseUrl(), previous->getVersion());
-        throw;
-    }
+    registry().updateVersion(target);
+    YDCrashPoint::reached();
+    transaction.commit();
+    YDCrashPoint::reached();
 }
 
-void YDDeploymentService::remove(const QString& productId)
+void YDDeploymentService::remove(const QString& productId, Clock::time_point deadline)
 {
+    const YDBaseUrlLocks::Guard guard = _locks.lock(productBaseUrl(productId), deadline);
     const YDApplication application = requireApplication(productId);
-    const QString baseUrl = application.getBaseUrl();
-    YDRegistry::Transaction transaction(_registry);
-    _registry.removeApplication(application);
-    const QString movedAside = _tree.moveAside(baseUrl);
-    try {
+    YDRegistry::JournalEntry erase;
+    erase.action = ERASE;
+    erase.baseUrl = application.getBaseUrl();
+    {
+        YDRegistry::Transaction transaction(registry());
+        registry().removeApplication(application);
+        registry().addJournalEntry(erase);
+        YDCrashPoint::reached();
         transaction.commit();
-    } catch (const YDDaemonError&) {
-        _tree.restore(movedAside, baseUrl);
-        throw;
     }
-    _tree.removeMovedAside(movedAside, baseUrl);
-    yDebugNotice(YD_LOG) << "Removed" << baseUrl << endl;
+    finish(erase);
+    yDebugNotice(YD_LOG) << "Removed" << erase.baseUrl << endl;
+}
+
+void YDDeploymentService::finish(const YDRegistry::JournalEntry& entry)
+{
+    YDCrashPoint::reached();
+    if (entry.action == INSTALL)
+        _tree.install(entry.staging, entry.baseUrl, entry.version);
+    else if (entry.action == ERASE)
+        _tree.erase(entry.baseUrl);
+    YDCrashPoint::reached();
+    registry().removeJournalEntry(entry.id);
+}
+
+void YDDeploymentService::recover()
+{
+    for (const YDRegistry::JournalEntry& entry : registry().journal()) {
+        yDebugWarning(YD_LOG) << "Finishing" << entry.action << "of" << YDLogText::escaped(entry.baseUrl)
+                              << YDLogText::escaped(entry.version)
+                              << "left by an interrupted run" << endl;
+        finish(entry);
+    }
+    const QList<YDApplication> applications = registry().applications();
+    QStringList baseUrls;
+    for (const YDApplication& application : applications)
+        baseUrls.append(application.getBaseUrl());
+    _tree.removeLeftovers(baseUrls);
+    // The link of each application follows the registry, whatever step a crash
+    // interrupted.
+    for (const YDApplication& application : applications) {
+        const std::optional<YDApplicationVersion> active = activeVersion(application);
+        try {
+            if (active)
+                _tree.pointCurrentAt(application.getBaseUrl(), active->getVersion());
+            else
+                _tree.removeCurrentLink(application.getBaseUrl());
+        } catch (const YDDaemonError& e) {
+            // Files removed by hand: the other applications are still served.
+            yDebugError(YD_LOG) << YDLogText::escaped(e.text()) << endl;
+        }
+    }
 }

@@ -6,7 +6,15 @@
 #include "YDRegistry.h"
 #include "YDStageQuota.h"
 
+#include "YDBaseUrlLocks.h"
+
 #include <QString>
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
 
 class YDInstallTree;
 class YDPackageHandler;
@@ -14,16 +22,30 @@ class YDPackageHandler;
 // What the daemon does for each command, on the registry and the install tree together.
 // A product id is a base URL (/shop); an application id names one version (/shop@1.2).
 // Every failure throws YDDaemonError; a failed command leaves registry and files as they
-// were. Not thread-safe: the caller runs one command at a time.
+// were. Safe to call from many threads: reads see one snapshot of the registry and never
+// wait; changes of one application (or of nesting base URLs) wait for each other, up to
+// their deadline, after which they throw YD_ERROR_TIMEOUT; changes of different
+// applications run at the same time. Each thread works on a registry connection of its
+// own.
+//
+// A crash at any point leaves the state before the command or the state after it, once
+// recover() has run: files are prepared where no application sees them, the registry
+// commits the decision together with a journal entry of the file changes it still owes,
+// and those changes are renames that recover() repeats until they are done. The "current"
+// links follow the registry.
 class YDDeploymentService
 {
 public:
     // The status numbers of a version, as scripts know them.
     enum VersionStatus { STATUS_STAGED = 0, STATUS_ACTIVE = 1, STATUS_INACTIVE = 2 };
 
-    // packageWorkDir is where package inspection leaves its temporary directories (the
-    // process's TMPDIR); it is emptied after each stage.
+    typedef YDBaseUrlLocks::Clock Clock;
+
+    // The registry is the connection of the constructing thread; other threads open their
+    // own on its file. packageWorkDir is where package inspection leaves its temporary
+    // directories (the process's TMPDIR); it is emptied after each inspection.
     YDDeploymentService(YDRegistry& registry, YDInstallTree& tree, const QString& packageWorkDir);
+    ~YDDeploymentService();
 
     // The most a stage may unpack; the defaults until set.
     void setStageQuota(const YDStageQuota& quota) { _stageQuota = quota; }
@@ -35,16 +57,25 @@ public:
     // Extracts the package's data/ as a new staged version of the application at the base
     // URL that yarlParams names under "baseUrl"; answers the version's JSON form.
     QString stage(const QString& packagePath, YDPackageParameters yarlParams,
-                  const YDPackageParameters& userParams);
+                  const YDPackageParameters& userParams, Clock::time_point deadline);
     // An application id activates that version, a product id its newest staged version;
     // the active one so far becomes inactive.
-    void activate(const QString& id);
+    void activate(const QString& id, Clock::time_point deadline);
     // Re-activates the version that was active before the current one. Repeated rollbacks
     // walk further back through the activations.
-    void rollback(const QString& productId);
-    void remove(const QString& productId);
+    void rollback(const QString& productId, Clock::time_point deadline);
+    void remove(const QString& productId, Clock::time_point deadline);
+
+    // At start-up, before any command: finishes the file changes of committed commands,
+    // clears what interrupted ones left and sets every "current" link from the registry.
+    void recover();
 
 private:
+    YDRegistry& registry();
+    std::unique_ptr<YDPackageHandler> inspect(const QString& packagePath, QString* name, QString* version,
+                                              Clock::time_point deadline);
+    void finish(const YDRegistry::JournalEntry& entry);
+    static QString productBaseUrl(const QString& productId);
     YDApplication requireApplication(const QString& productId);
     void checkBaseUrlIsFree(const QString& baseUrl);
     void checkPackage(YDPackageHandler& package, const QString& packagePath, QString* name,
@@ -55,9 +86,16 @@ private:
                   YDRegistry::Transaction& transaction);
 
     YDRegistry& _registry;
+    const std::thread::id _mainThread;
+    std::mutex _registriesMutex;
+    std::map<std::thread::id, std::unique_ptr<YDRegistry>> _threadRegistries;
     YDInstallTree& _tree;
     QString _packageWorkDir;
     YDStageQuota _stageQuota;
+    std::mutex _inspectionMutex;
+    std::condition_variable _inspectionDone;
+    bool _inspecting = false;
+    YDBaseUrlLocks _locks;
 };
 
 #endif

@@ -1,7 +1,9 @@
 #include "YDInstallTree.h"
 
+#include "YDCrashPoint.h"
 #include "YDDaemonError.h"
 #include "YDLog.h"
+#include "YDLogText.h"
 #include "YDPackageHandler.h"
 
 #include <QDir>
@@ -34,7 +36,8 @@ void removeMatching(const QString& dir, const QString& prefix)
 {
     const QStringList names = QDir(dir).entryList({prefix + "*"}, QDir::AllEntries | QDir::Hidden | QDir::System);
     for (const QString& name : names) {
-        yDebugWarning(YD_LOG) << "Removing" << dir + "/" + name << "left by an interrupted run" << endl;
+        yDebugWarning(YD_LOG) << "Removing" << YDLogText::escaped(dir + "/" + name) << "left by an interrupted run"
+                              << endl;
         YDInstallTree::discard(dir + "/" + name);
     }
 }
@@ -82,20 +85,31 @@ void YDInstallTree::checkUnused(const QString& baseUrl) const
         fail(QString("%1 holds files of no registered application; remove them before staging at %2").arg(appDir, baseUrl));
 }
 
-QString YDInstallTree::stagingDir(const QString& appDir) const
+void YDInstallTree::checkVersionFiles(const QString& baseUrl, const QString& version) const
 {
-    if (!QDir().mkpath(appDir))
-        fail(QString("Unable to create the application directory %1").arg(appDir));
-    QTemporaryDir staging(appDir + "/" + STAGING_PREFIX + "XXXXXX");
-    if (!staging.isValid())
-        fail(QString("Unable to create a staging directory in %1. %2").arg(appDir, staging.errorString()));
-    staging.setAutoRemove(false);
-    return staging.path();
+    if (!QFileInfo(versionDir(baseUrl, version)).isDir())
+        fail(QString("The files of %1@%2 are missing from %3").arg(baseUrl, version, applicationDir(baseUrl)));
 }
 
-QString YDInstallTree::extract(YDPackageHandler& package, const QString& baseUrl, const QString& version)
+QString YDInstallTree::newWorkDir(const char* prefix) const
 {
-    const QString staging = stagingDir(applicationDir(baseUrl));
+    QTemporaryDir dir(_root + "/" + prefix + "XXXXXX");
+    if (!dir.isValid())
+        fail(QString("Unable to create a directory in %1. %2").arg(_root, dir.errorString()));
+    dir.setAutoRemove(false);
+    return dir.path();
+}
+
+QString YDInstallTree::stagingPath(const QString& staging) const
+{
+    if (!staging.startsWith(STAGING_PREFIX) || staging.contains('/'))
+        fail(QString("%1 is no staging directory").arg(staging));
+    return _root + "/" + staging;
+}
+
+QString YDInstallTree::extract(YDPackageHandler& package, const QString& version)
+{
+    const QString staging = newWorkDir(STAGING_PREFIX);
     const QString extracted = staging + "/" + version;
     if (!package.unZip("data/*", staging, version) || !QFileInfo(extracted).isDir()) {
         discard(staging);
@@ -103,7 +117,7 @@ QString YDInstallTree::extract(YDPackageHandler& package, const QString& baseUrl
         fail(QString("Bad package: its data/ directory cannot be extracted%1")
                  .arg(reason.isEmpty() ? QString() : ". " + reason));
     }
-    return staging;
+    return QFileInfo(staging).fileName();
 }
 
 void YDInstallTree::renameOrThrow(const QString& from, const QString& to)
@@ -112,21 +126,30 @@ void YDInstallTree::renameOrThrow(const QString& from, const QString& to)
         fail(QString("Unable to move %1 to %2. %3").arg(from, to, QString::fromLocal8Bit(strerror(errno))));
 }
 
-void YDInstallTree::install(const QString& stagingDir, const QString& baseUrl, const QString& version)
+void YDInstallTree::install(const QString& staging, const QString& baseUrl, const QString& version)
 {
-    const QString target = versionDir(baseUrl, version);
-    const QString previous = stagingDir + "/.previous";
-    const bool replacing = QFileInfo::exists(target);
-    if (replacing)
-        renameOrThrow(target, previous);
-    try {
-        renameOrThrow(stagingDir + "/" + version, target);
-    } catch (const YDDaemonError&) {
-        if (replacing)
-            ::rename(encoded(previous).constData(), encoded(target).constData());
-        throw;
+    const QString stagingDir = stagingPath(staging);
+    const QString extracted = stagingDir + "/" + version;
+    // Without the extracted files, an earlier attempt has already moved them into place.
+    if (QFileInfo(extracted).isDir()) {
+        const QString appDir = applicationDir(baseUrl);
+        if (!QDir().mkpath(appDir))
+            fail(QString("Unable to create the application directory %1").arg(appDir));
+        const QString target = versionDir(baseUrl, version);
+        if (QFileInfo::exists(target)) {
+            discard(stagingDir + "/.previous");
+            renameOrThrow(target, stagingDir + "/.previous");
+            YDCrashPoint::reached();
+        }
+        renameOrThrow(extracted, target);
+        YDCrashPoint::reached();
     }
     discard(stagingDir);
+}
+
+void YDInstallTree::discardStaging(const QString& staging)
+{
+    discard(stagingPath(staging));
 }
 
 void YDInstallTree::discard(const QString& dir)
@@ -139,42 +162,31 @@ void YDInstallTree::discard(const QString& dir)
 
 void YDInstallTree::pointCurrentAt(const QString& baseUrl, const QString& version)
 {
+    checkVersionFiles(baseUrl, version);
     const QString appDir = applicationDir(baseUrl);
-    if (!QFileInfo(versionDir(baseUrl, version)).isDir())
-        fail(QString("The files of %1@%2 are missing from %3").arg(baseUrl, version, appDir));
     const QString newLink = appDir + "/" + NEW_CURRENT_LINK;
     QFile::remove(newLink);
     // Relative, so that the whole tree can move.
     if (::symlink(encoded(version).constData(), encoded(newLink).constData()) != 0)
         fail(QString("Unable to create the link %1. %2").arg(newLink, QString::fromLocal8Bit(strerror(errno))));
+    YDCrashPoint::reached();
     renameOrThrow(newLink, appDir + "/" + CURRENT_LINK);
 }
 
-QString YDInstallTree::moveAside(const QString& baseUrl)
+void YDInstallTree::removeCurrentLink(const QString& baseUrl)
+{
+    QFile::remove(applicationDir(baseUrl) + "/" + CURRENT_LINK);
+}
+
+void YDInstallTree::erase(const QString& baseUrl)
 {
     const QString appDir = applicationDir(baseUrl);
-    if (!QFileInfo::exists(appDir))
-        return QString();
-    QTemporaryDir aside(_root + "/" + REMOVING_PREFIX + "XXXXXX");
-    if (!aside.isValid())
-        fail(QString("Unable to create a directory in %1. %2").arg(_root, aside.errorString()));
-    aside.setAutoRemove(false);
-    renameOrThrow(appDir, aside.path() + "/application");
-    return aside.path();
-}
-
-void YDInstallTree::restore(const QString& movedAside, const QString& baseUrl)
-{
-    if (movedAside.isEmpty())
-        return;
-    renameOrThrow(movedAside + "/application", applicationDir(baseUrl));
-    discard(movedAside);
-}
-
-void YDInstallTree::removeMovedAside(const QString& movedAside, const QString& baseUrl)
-{
-    if (!movedAside.isEmpty())
-        discard(movedAside);
+    if (QFileInfo::exists(appDir)) {
+        const QString aside = newWorkDir(REMOVING_PREFIX);
+        renameOrThrow(appDir, aside + "/application");
+        YDCrashPoint::reached();
+        discard(aside);
+    }
     removeEmptyDirectories(baseUrl);
 }
 
@@ -189,9 +201,11 @@ void YDInstallTree::removeEmptyDirectories(const QString& baseUrl)
 
 void YDInstallTree::removeLeftovers(const QStringList& baseUrls)
 {
+    removeMatching(_root, STAGING_PREFIX);
     removeMatching(_root, REMOVING_PREFIX);
     for (const QString& baseUrl : baseUrls) {
         const QString appDir = applicationDir(baseUrl);
+        // Earlier daemons staged inside the application's directory.
         removeMatching(appDir, STAGING_PREFIX);
         QFile::remove(appDir + "/" + NEW_CURRENT_LINK);
     }

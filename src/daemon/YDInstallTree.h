@@ -13,9 +13,11 @@ class YDPackageHandler;
 //
 // Base URLs and versions are checked names (YDApplicationId), and every path is checked
 // again against the root, so nothing is ever written outside it. Work in progress lives in
-// hidden directories (".staging-*" inside an application's directory, ".removing-*" in the
-// root) that no checked name can take; removeLeftovers() clears what an interrupted run
-// left. Failures throw YDDaemonError with YD_ERROR_FILE_ERROR.
+// hidden directories of the root (".staging-*", ".removing-*") that no checked name can
+// take, so an interrupted run never leaves anything inside an application's directory;
+// removeLeftovers() clears them. Every change that a crash may interrupt can be repeated
+// until it is done (install, erase, pointCurrentAt). Failures throw YDDaemonError with
+// YD_ERROR_FILE_ERROR.
 class YDInstallTree
 {
 public:
@@ -28,36 +30,39 @@ public:
 
     // A new application must not take over files that nobody registered.
     void checkUnused(const QString& baseUrl) const;
+    void checkVersionFiles(const QString& baseUrl, const QString& version) const;
 
-    // Extracts the package's data/ directory into a fresh staging directory inside the
-    // application's directory and returns the staging directory; the files are in its
-    // sub-directory named after the version.
-    QString extract(YDPackageHandler& package, const QString& baseUrl, const QString& version);
-    // Moves extracted files into place as the version's directory, replacing an earlier
-    // copy, and removes the staging directory.
-    void install(const QString& stagingDir, const QString& baseUrl, const QString& version);
+    // Extracts the package's data/ directory into a fresh staging directory of the root
+    // and returns the staging directory's name; the files are in its sub-directory named
+    // after the version.
+    QString extract(YDPackageHandler& package, const QString& version);
+    // Moves the extracted files into place as the version's directory, replacing an
+    // earlier copy, and removes the staging directory. Repeating it after an interruption
+    // finishes it.
+    void install(const QString& staging, const QString& baseUrl, const QString& version);
+    void discardStaging(const QString& staging);
     static void discard(const QString& dir);
 
     // Points the application's "current" link at the version, replacing the link in one
     // step, so that the web server never sees the application without one.
     void pointCurrentAt(const QString& baseUrl, const QString& version);
+    void removeCurrentLink(const QString& baseUrl);
 
-    // Moves the application's directory out of the way in one step and returns where it
-    // went (empty when there was none); restore() undoes that, removeMovedAside() deletes
-    // it together with parent directories that became empty.
-    QString moveAside(const QString& baseUrl);
-    void restore(const QString& movedAside, const QString& baseUrl);
-    void removeMovedAside(const QString& movedAside, const QString& baseUrl);
-    // Removes the application's directory and its parents below the root while they are
-    // empty; nested base URLs leave parents such as <root>/apps for /apps/shop.
-    void removeEmptyDirectories(const QString& baseUrl);
+    // Deletes the application's directory, moved out of the way in one step first, and
+    // its parents below the root while they are empty; nested base URLs leave parents
+    // such as <root>/apps for /apps/shop.
+    void erase(const QString& baseUrl);
 
+    // Clears what an interrupted run left: staging and removal directories, half-made
+    // links of the applications at baseUrls.
     void removeLeftovers(const QStringList& baseUrls);
 
 private:
     // A directory below the root whose existing parts are no symbolic links.
     QString checkedPath(const QString& relativePath) const;
-    QString stagingDir(const QString& appDir) const;
+    QString stagingPath(const QString& staging) const;
+    QString newWorkDir(const char* prefix) const;
+    void removeEmptyDirectories(const QString& baseUrl);
     static void renameOrThrow(const QString& from, const QString& to);
 
     QString _root;

@@ -29,6 +29,8 @@ public:
     // "unix://<path>" or "tcp://<address>:<port>" (the module's notation), with the port
     // actually bound.
     QByteArray address() const { return _address; }
+    // The socket file; empty for a TCP socket.
+    QByteArray unixPath() const { return _unixPath; }
 
 private:
     void listenUnix(const QByteArray& path);

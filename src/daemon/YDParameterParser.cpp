@@ -4,6 +4,8 @@
 #include "YDDaemonError.h"
 #include "YDPackageFile.h"
 
+#include <cstring>
+
 namespace {
 
 const char* const STORED_FORM_SEPARATOR = ";#*";
@@ -35,7 +37,16 @@ YDPackageParameters YDParameterParser::read(const QByteArray& json, const QStrin
 void YDParameterParser::onKey(char* data, int len)
 {
     _key = YDPackageFile::toText(QByteArray(data, len));
+    if (memchr(data, 0, size_t(len)))
+        refuse(QString("A name in %1 holds a NUL byte (after \"%2\")").arg(_what, _key));
     YDJsonParser::onKey(data, len);
+}
+
+void YDParameterParser::onString(char* data, int len)
+{
+    if (memchr(data, 0, size_t(len)))
+        refuse(QString("The value of \"%1\" in %2 holds a NUL byte").arg(_key, _what));
+    YDJsonParser::onString(data, len);
 }
 
 void YDParameterParser::onObjectStart()

@@ -11,8 +11,8 @@
 // are strings or integers, such as {"baseUrl":"\/shop"}, with the value tree. An empty
 // text or an empty array reads as an empty set. Anything the set cannot hold unchanged is
 // refused with YDDaemonError (YD_ERROR_INVALID_PARAMETER) rather than stored altered:
-// other value types, nested values, characters outside Latin-1 (which the registry
-// stores as "?") and the separator ";#*" of the stored form.
+// other value types, nested values, NUL bytes, characters outside Latin-1 (which the
+// registry stores as "?") and the separator ";#*" of the stored form.
 class YDParameterParser : public YDJsonParser
 {
 public:
@@ -20,6 +20,8 @@ public:
     static YDPackageParameters read(const QByteArray& json, const QString& what);
 
     void onKey(char* data, int len) override;
+    // A text with a NUL byte would be cut short where it is stored.
+    void onString(char* data, int len) override;
     void onNull() override { refuseValue(); }
     void onFalse() override { refuseValue(); }
     void onTrue() override { refuseValue(); }

@@ -3,6 +3,13 @@
 #include "YDDaemonError.h"
 
 #include <QFile>
+#include <algorithm>
+#include <sqlite3.h>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -10,12 +17,17 @@ const char* const ACTIVATIONS_SCHEMA =
     "CREATE TABLE IF NOT EXISTS DAEMON_ACTIVATIONS (id INTEGER PRIMARY KEY AUTOINCREMENT,"
     " application_id INTEGER NOT NULL, version_id INTEGER NOT NULL)";
 
+const char* const JOURNAL_SCHEMA =
+    "CREATE TABLE IF NOT EXISTS DAEMON_JOURNAL (id INTEGER PRIMARY KEY AUTOINCREMENT,"
+    " action TEXT NOT NULL, base_url TEXT NOT NULL, version TEXT, staging TEXT)";
+
 } // namespace
 
 void YDRegistry::fail(const QString& what)
 {
-    throw YDDaemonError(YD_ERROR_SERVER_ERR,
-                        QString("The registry is unable to %1. %2").arg(what, QString::fromUtf8(_db.errorString())));
+    // Another writer held the registry for longer than SQLite waits.
+    const YD_ERROR_CODE code = (_db.error() & 0xff) == SQLITE_BUSY ? YD_ERROR_TIMEOUT : YD_ERROR_SERVER_ERR;
+    throw YDDaemonError(code, QString("The registry is unable to %1. %2").arg(what, QString::fromUtf8(_db.errorString())));
 }
 
 void YDRegistry::run(const char* sql, const QList<int>& values, const QString& what)
@@ -29,24 +41,51 @@ void YDRegistry::run(const char* sql, const QList<int>& values, const QString& w
         fail(what);
 }
 
-void YDRegistry::open(const QString& path)
+// The registry holds deployment parameters, passwords among them: its file and SQLite's
+// companion files (which take the file's mode) are readable by the daemon's user alone.
+void YDRegistry::makePrivate(const QString& path)
 {
-    if (!_db.openDb(QFile::encodeName(path).constData()) || !_db.createSchema())
-        fail("open " + path);
-    run(ACTIVATIONS_SCHEMA, {}, "open " + path);
+    const QByteArray file = QFile::encodeName(path);
+    const int fd = ::open(file.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0 || ::fchmod(fd, 0600) != 0) {
+        const int error = errno;
+        if (fd >= 0)
+            ::close(fd);
+        throw YDDaemonError(YD_ERROR_SERVER_ERR, QString("Unable to make the registry %1 private. %2")
+                                                     .arg(path, QString::fromLocal8Bit(strerror(error))));
+    }
+    ::close(fd);
+    for (const char* suffix : {"-wal", "-shm", "-journal"})
+        ::chmod((file + suffix).constData(), 0600);
 }
 
+void YDRegistry::open(const QString& path)
+{
+    makePrivate(path);
+    _path = path;
+    if (!_db.openDb(QFile::encodeName(path).constData()))
+        fail("open " + path);
+    // Readers see the last commit and never wait for a writer, nor a writer for them.
+    run("PRAGMA journal_mode=WAL", {}, "open " + path);
+    if (!_db.createSchema())
+        fail("open " + path);
+    run(ACTIVATIONS_SCHEMA, {}, "open " + path);
+    run(JOURNAL_SCHEMA, {}, "open " + path);
+}
+
+// Immediate: the write lock is taken at the start, so two writers never both read first
+// and then find that one of them has to give up.
 YDRegistry::Transaction::Transaction(YDRegistry& registry) : _registry(registry), _done(false)
 {
-    _registry._db.begin();
-    if (_registry._db.error() != 0)
-        _registry.fail("begin a transaction");
+    _registry.run("BEGIN IMMEDIATE", {}, "begin a change");
+    _registry._inTransaction = true;
 }
 
 YDRegistry::Transaction::~Transaction()
 {
     if (!_done)
         _registry._db.rollback();
+    _registry._inTransaction = false;
 }
 
 void YDRegistry::Transaction::commit()
@@ -57,15 +96,48 @@ void YDRegistry::Transaction::commit()
     _done = true;
 }
 
+// Several queries that have to see one state of the registry: outside a change they read
+// one snapshot, which no commit changes meanwhile.
+template <typename Result, typename Read>
+Result YDRegistry::snapshot(Read read)
+{
+    if (_inTransaction)
+        return read();
+    run("BEGIN", {}, "begin reading");
+    try {
+        Result result = read();
+        _db.commit();
+        return result;
+    } catch (...) {
+        _db.rollback();
+        throw;
+    }
+}
+
 QList<YDApplication> YDRegistry::applications()
 {
-    QList<YDApplication> result;
-    const QMap<QString, YDApplication> applications = YDApplication::getApplicationsList(_db);
-    for (YDApplication application : applications) {
-        application.setApplicationVersions(application.getApplicationVersions(_db));
-        result.append(application);
-    }
-    return result;
+    return snapshot<QList<YDApplication>>([this] {
+        const QMap<QString, YDApplication> applications = YDApplication::getApplicationsList(_db);
+        // All versions in one query, whatever the number of applications.
+        QMap<int, QList<YDApplicationVersion>> versionsOf;
+        for (const YDApplicationVersion& version : YDApplicationVersion::getApplicationVersionsList(_db))
+            versionsOf[version.getApplicationId()].append(version);
+        QList<YDApplication> result;
+        for (YDApplication application : applications) {
+            QList<YDApplicationVersion>& versions = versionsOf[application.getPersistencyId()];
+            for (YDApplicationVersion& version : versions) {
+                version.setName(application.getName());
+                version.setBaseUrl(application.getBaseUrl());
+            }
+            // Newest change first, as for a single application.
+            std::stable_sort(versions.begin(), versions.end(), [](const auto& a, const auto& b) {
+                return a.getLastUpdated() > b.getLastUpdated();
+            });
+            application.setApplicationVersions(versions);
+            result.append(application);
+        }
+        return result;
+    });
 }
 
 QStringList YDRegistry::baseUrls()
@@ -75,10 +147,12 @@ QStringList YDRegistry::baseUrls()
 
 YDApplication YDRegistry::application(const QString& baseUrl)
 {
-    YDApplication application = YDApplication::getByBaseURL(_db, baseUrl);
-    if (application.getPersistencyId() != -1)
-        application.setApplicationVersions(application.getApplicationVersions(_db));
-    return application;
+    return snapshot<YDApplication>([&] {
+        YDApplication application = YDApplication::getByBaseURL(_db, baseUrl);
+        if (application.getPersistencyId() != -1)
+            application.setApplicationVersions(application.getApplicationVersions(_db));
+        return application;
+    });
 }
 
 void YDRegistry::addApplication(YDApplication& application)
@@ -140,4 +214,47 @@ void YDRegistry::forgetActivationsAfter(int applicationId, int activationId)
 {
     run("DELETE FROM DAEMON_ACTIVATIONS WHERE application_id=? AND id>?", {applicationId, activationId},
         "forget activations");
+}
+
+void YDRegistry::addJournalEntry(JournalEntry& entry)
+{
+    const QString what = "record the file change " + entry.action + " of " + entry.baseUrl;
+    YDDatabasePreparedStatementPtr statement(_db.prepare("INSERT INTO DAEMON_JOURNAL VALUES (NULL, ?, ?, ?, ?)"));
+    if (_db.error() != 0)
+        fail(what);
+    statement->bindValue(entry.action, 1);
+    statement->bindValue(entry.baseUrl, 2);
+    statement->bindValue(entry.version, 3);
+    statement->bindValue(entry.staging, 4);
+    if (!statement->step())
+        fail(what);
+    entry.id = _db.lastRowId();
+}
+
+void YDRegistry::removeJournalEntry(int id)
+{
+    run("DELETE FROM DAEMON_JOURNAL WHERE id=?", {id}, "forget a finished file change");
+}
+
+QList<YDRegistry::JournalEntry> YDRegistry::journal()
+{
+    const QString what = "read the journal";
+    YDDatabasePreparedStatementPtr query(
+        _db.prepare("SELECT id, action, base_url, version, staging FROM DAEMON_JOURNAL ORDER BY id"));
+    if (_db.error() != 0)
+        fail(what);
+    QList<JournalEntry> result;
+    for (;;) {
+        if (!query->step())
+            fail(what);
+        if (!query->hasRow())
+            return result;
+        JournalEntry entry;
+        entry.id = query->getInt(0);
+        entry.action = query->getString(1);
+        entry.baseUrl = query->getString(2);
+        entry.version = query->getString(3);
+        entry.staging = query->getString(4);
+        result.append(entry);
+    }
 }

@@ -9,9 +9,12 @@
 #include <QStringList>
 
 // The daemon's registry of deployed applications and their versions: the application
-// store in one SQLite file, plus the daemon's own table of activations, from which a
-// rollback learns which version was active before. Failures throw YDDaemonError with
-// YD_ERROR_SERVER_ERR and SQLite's reason.
+// store in one SQLite file, plus the daemon's own tables: the activations, from which a
+// rollback learns which version was active before, and the journal of file changes that a
+// committed command still owes (see YDDeploymentService). The file is in WAL mode, so
+// that reads never wait for a change. Failures throw YDDaemonError with
+// YD_ERROR_SERVER_ERR and SQLite's reason, or YD_ERROR_TIMEOUT when another writer held
+// the registry for too long.
 class YDRegistry
 {
 public:
@@ -20,6 +23,18 @@ public:
     {
         int id;
         int versionId;
+    };
+
+    // A file change that belongs to a committed command: "install" moves the staged files
+    // of a version into place, "erase" deletes an application's files.
+    struct JournalEntry
+    {
+        int id = -1;
+        QString action;
+        QString baseUrl;
+        QString version;
+        // The staging directory's name in the install directory ("install" only).
+        QString staging;
     };
 
     // Changes made while a transaction lives are undone unless commit() is called.
@@ -37,10 +52,14 @@ public:
         bool _done;
     };
 
-    // Opens the file, creating it and its tables when missing.
+    // Opens the file, creating it and its tables when missing; the file is made private.
+    // One object is one connection, for one thread at a time; each thread that works on
+    // the registry opens its own.
     void open(const QString& path);
+    QString path() const { return _path; }
 
-    // Every application with its versions, by base URL.
+    // Every application with its versions, by base URL, from one snapshot and a fixed
+    // number of queries.
     QList<YDApplication> applications();
     QStringList baseUrls();
     // The application with its versions (newest change first); id -1 when there is none.
@@ -58,12 +77,23 @@ public:
     QList<Activation> activations(int applicationId);
     void forgetActivationsAfter(int applicationId, int activationId);
 
+    // Inside the transaction of the command that owes the change; sets the entry's id.
+    void addJournalEntry(JournalEntry& entry);
+    void removeJournalEntry(int id);
+    // Oldest first.
+    QList<JournalEntry> journal();
+
 private:
+    static void makePrivate(const QString& path);
     [[noreturn]] void fail(const QString& what);
     // Prepares, binds the integers in order and runs a statement that returns no rows.
     void run(const char* sql, const QList<int>& values, const QString& what);
+    template <typename Result, typename Read>
+    Result snapshot(Read read);
 
     YDDatabase _db;
+    QString _path;
+    bool _inTransaction = false;
 };
 
 #endif

@@ -7,6 +7,7 @@
 #include "YDInstallTree.h"
 #include "YDListeningSocket.h"
 #include "YDLog.h"
+#include "YDPeerPolicy.h"
 #include "YDRegistry.h"
 #include "YException.h"
 
@@ -17,12 +18,12 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
 const char* const PROGRAM = "yarl-deployment-daemon";
-const std::chrono::milliseconds REQUEST_TIME_LIMIT(10000);
 
 // Two daemons on one data directory would undo each other's work. The lock lasts as long
 // as the process.
@@ -61,10 +62,33 @@ QString preparePackageWorkDir(const QString& dataDir)
     return dir;
 }
 
+// Registry, log and work files are the daemon's alone, whatever the umask it was given.
+void prepareDataDir(const QString& dataDir)
+{
+    if (!QDir().mkpath(dataDir))
+        throw YException(QString("Unable to create the data directory %1").arg(dataDir));
+    if (::chmod(QFile::encodeName(dataDir).constData(), 0700) != 0)
+        throw YException(QString("Unable to make the data directory %1 private. %2").arg(dataDir, strerror(errno)));
+}
+
+// Root, the daemon's own user, the group that owns the socket file (so that its group
+// decides who may write to it) and whom the options name.
+void allowPeers(YDPeerPolicy& policy, const YDDaemonOptions& options, const YDListeningSocket& socket)
+{
+    policy.allowUser(0);
+    policy.allowUser(::geteuid());
+    policy.allowUsers(options.allowedUsers());
+    policy.allowGroups(options.allowedGroups());
+    struct stat status;
+    if (::stat(socket.unixPath().constData(), &status) == 0)
+        policy.allowGroup(status.st_gid);
+}
+
 void serve(const YDDaemonOptions& options)
 {
-    if (!QDir().mkpath(options.dataDir()))
-        throw YException(QString("Unable to create the data directory %1").arg(options.dataDir()));
+    // Nothing the daemon creates is writable by others; the operator may ask for less.
+    ::umask(::umask(0) | 022);
+    prepareDataDir(options.dataDir());
     lockDataDir(options.dataDir());
     openLog(options);
     const QString packageWorkDir = preparePackageWorkDir(options.dataDir());
@@ -72,15 +96,22 @@ void serve(const YDDaemonOptions& options)
     YDRegistry registry;
     registry.open(options.dataDir() + "/registry.db");
     YDInstallTree tree(options.installDir());
-    tree.removeLeftovers(registry.baseUrls());
     YDDeploymentService service(registry, tree, packageWorkDir);
     service.setStageQuota(options.stageQuota());
-    YDDaemonCommands commands(service);
-    YDDaemonServer server(commands, REQUEST_TIME_LIMIT);
+    service.recover();
+    YDDaemonCommands commands(service, std::chrono::milliseconds(options.commandTimeLimit()));
+    YDDaemonServer::Limits limits;
+    limits.maxClients = options.maxClients();
+    limits.requestTime = std::chrono::milliseconds(options.requestTimeLimit());
+    YDPeerPolicy policy;
+    const bool isUnix = options.binding().kind() == YDDaemonBinding::UNIX;
+    YDDaemonServer server(commands, limits, isUnix ? &policy : nullptr);
 
     YDListeningSocket socket;
     socket.setUnixAccess(options.socketMode(), options.socketGroup());
     socket.listen(options.binding());
+    if (isUnix)
+        allowPeers(policy, options, socket);
     yDebugNotice(YD_LOG) << "Deployment daemon" << int(getpid()) << "listening on" << socket.address()
                          << "with its registry in" << options.dataDir() << "and applications in" << tree.root() << endl;
     printf("listening %s\n", socket.address().constData());

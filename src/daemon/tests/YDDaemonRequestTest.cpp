@@ -60,6 +60,16 @@ TEST(YDDaemonRequestTest, ArgumentsOfTheWrongTypeAreRefusedByName)
     EXPECT_TRUE(request.flag("flag"));
 }
 
+TEST(YDDaemonRequestTest, TextsWithANulByteAreRefusedByNameRatherThanCut)
+{
+    const YDDaemonRequest request = YDDaemonRequest::parse(
+        R"({"cmd":"stage","packagePath":"\/tmp\/ok.zip\u0000.evil","productId":"\/nultest\u0000\/..\/..\/etc"})");
+    EXPECT_EQ("Argument \"packagePath\" holds a NUL byte", refusal([&] { request.text("packagePath"); }));
+    EXPECT_EQ("Argument \"productId\" holds a NUL byte", refusal([&] { request.text("productId"); }));
+    EXPECT_EQ("Argument \"cmd\" holds a NUL byte",
+              refusal([] { YDDaemonRequest::parse(R"({"cmd":"getStatus\u0000x"})").command(); }));
+}
+
 TEST(YDDaemonRequestTest, ParameterSetsReadStringsAndIntegers)
 {
     EXPECT_EQ(QStringList({"baseUrl=/shop", "count=3", "name=B\xc3\xbcro"}),
@@ -90,6 +100,9 @@ TEST(YDDaemonRequestTest, ParameterSetsRefuseWhatTheyCannotKeepUnchanged)
         {"{\"a\":\"x;#*y\"}", "userParams may not contain \";#*\""},
         {"{\"a;#*\":\"x\"}", "userParams may not contain \";#*\""},
         {"{\"a\":\"\\u65e5\"}", "which the registry cannot store"},
+        {"{\"k\\u0000hidden\":\"v\"}", "A name in userParams holds a NUL byte (after \"k\")"},
+        {"{\"k\":\"v\\u0000secret\"}", "The value of \"k\" in userParams holds a NUL byte"},
+        {"{\"baseUrl\":\"\\/nultest\\u0000\\/..\\/..\\/etc\"}", "The value of \"baseUrl\" in userParams holds a NUL byte"},
     };
     for (const auto& c : cases) {
         const QString text = refusal([&] { YDParameterParser::read(c.json, "userParams"); });

@@ -1,120 +1,14 @@
+#include "DeploymentTest.h"
 #include "JsonString.h"
 #include "TestPackage.h"
-#include "YDDaemonCommands.h"
-#include "YDDeploymentService.h"
-#include "YDInstallTree.h"
-#include "YDRegistry.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
-#include <memory>
 #include <sys/stat.h>
-
-namespace {
-
-// A daemon without its sockets: registry, install tree and commands on a temporary
-// directory, fed request payloads directly.
-class DeploymentTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        QDir().mkpath(path("tmp"));
-        start();
-    }
-
-    // As a daemon starting on the same directory again.
-    void start()
-    {
-        _commands.reset();
-        _service.reset();
-        _tree.reset();
-        _registry = std::make_unique<YDRegistry>();
-        _registry->open(path("registry.db"));
-        _tree = std::make_unique<YDInstallTree>(path("apps"));
-        _service = std::make_unique<YDDeploymentService>(*_registry, *_tree, path("tmp"));
-        _commands = std::make_unique<YDDaemonCommands>(*_service);
-    }
-
-    QString path(const QString& relative) const { return _dir.filePath(relative); }
-
-    // Package inspection leaves its temporary directories in TMPDIR, which the daemon
-    // points at the directory that the service empties.
-    QJsonObject call(const QByteArray& payload)
-    {
-        const bool tempDirSet = qEnvironmentVariableIsSet("TMPDIR");
-        const QByteArray savedTempDir = qgetenv("TMPDIR");
-        qputenv("TMPDIR", QFile::encodeName(path("tmp")));
-        const QByteArray answer = _commands->answer(payload);
-        tempDirSet ? qputenv("TMPDIR", savedTempDir) : qunsetenv("TMPDIR");
-        const QJsonDocument document = QJsonDocument::fromJson(answer);
-        EXPECT_TRUE(document.isObject()) << answer.constData();
-        return document.object();
-    }
-
-    static QByteArray stageRequest(const QString& packagePath, const QByteArray& yarlParams,
-                                   const QByteArray& userParams = "{}")
-    {
-        return "{\"cmd\":\"stage\",\"packagePath\":" + jsonString(packagePath).toUtf8() + ",\"yarlParams\":"
-               + yarlParams + ",\"userParams\":" + userParams + "}";
-    }
-
-    static QByteArray idRequest(const char* command, const QString& id)
-    {
-        return "{\"cmd\":\"" + QByteArray(command) + "\",\"productId\":" + jsonString(id).toUtf8() + "}";
-    }
-
-    // Stages a package of that name and version at the base URL; expects success.
-    QJsonObject stage(const QString& name, const QString& version, const QString& baseUrl = "/shop")
-    {
-        TestPackage package(name, version);
-        const QString packagePath = package.build();
-        const QJsonObject answer =
-            call(stageRequest(packagePath, "{\"baseUrl\":" + jsonString(baseUrl).toUtf8() + "}"));
-        EXPECT_EQ(1, answer["status"].toInt()) << answer["errorString"].toString().toStdString();
-        return answer["data"].toObject();
-    }
-
-    void expectSuccess(const QByteArray& payload)
-    {
-        const QJsonObject answer = call(payload);
-        EXPECT_EQ(QJsonObject({{"status", 1}}), answer) << payload.constData() << " -> "
-                                                         << answer["errorString"].toString().toStdString();
-    }
-
-    // The status of every version of the product, by version text.
-    QMap<QString, int> statuses(const QString& baseUrl)
-    {
-        const QJsonObject product = call(idRequest("getProductById", baseUrl))["data"].toObject();
-        QMap<QString, int> result;
-        for (const QJsonValue& version : product["versions"].toObject())
-            result[version["version"].toString()] = version["status"].toInt();
-        return result;
-    }
-
-    QString currentTarget(const QString& baseUrl) const
-    {
-        return QFile::symLinkTarget(path("apps" + baseUrl + "/current"));
-    }
-
-    QTemporaryDir _dir;
-    std::unique_ptr<YDRegistry> _registry;
-    std::unique_ptr<YDInstallTree> _tree;
-    std::unique_ptr<YDDeploymentService> _service;
-    std::unique_ptr<YDDaemonCommands> _commands;
-};
-
-const int STAGED = YDDeploymentService::STATUS_STAGED;
-const int ACTIVE = YDDeploymentService::STATUS_ACTIVE;
-const int INACTIVE = YDDeploymentService::STATUS_INACTIVE;
-
-} // namespace
 
 TEST_F(DeploymentTest, StageExtractsTheDataAndAnswersTheStagedVersion)
 {
@@ -145,7 +39,7 @@ TEST_F(DeploymentTest, ProductsListEveryApplicationWithItsVersionsWithoutEnvelop
     stage("Shop", "1.0");
     stage("Shop", "1.1");
     stage("Blog", "2.0", "/apps/blog");
-    const QJsonObject products = QJsonDocument::fromJson(_commands->answer(R"({"cmd":"getProducts"})")).object();
+    const QJsonObject products = QJsonDocument::fromJson(answer(R"({"cmd":"getProducts"})")).object();
     EXPECT_EQ(QStringList({"/apps/blog", "/shop"}), products.keys());
     const QJsonObject shop = products["/shop"].toObject();
     EXPECT_EQ("/shop", shop["baseUrl"].toString());
@@ -207,10 +101,10 @@ TEST_F(DeploymentTest, ARestartedDaemonKeepsTheRegistryAndItsHistory)
     stage("Shop", "1.1");
     expectSuccess(idRequest("activate", "/shop@1.0"));
     expectSuccess(idRequest("activate", "/shop@1.1"));
-    const QByteArray before = _commands->answer(R"({"cmd":"getProducts"})");
+    const QByteArray before = answer(R"({"cmd":"getProducts"})");
 
     start();
-    EXPECT_EQ(before, _commands->answer(R"({"cmd":"getProducts"})"));
+    EXPECT_EQ(before, answer(R"({"cmd":"getProducts"})"));
     expectSuccess(idRequest("rollback", "/shop"));
     EXPECT_EQ(path("apps/shop/1.0"), currentTarget("/shop"));
 }
@@ -229,7 +123,7 @@ TEST_F(DeploymentTest, RemoveTakesVersionsFilesRecordsAndEmptyParents)
 
     expectSuccess(idRequest("remove", "/apps/wiki"));
     EXPECT_EQ(QStringList(), QDir(path("apps")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
-    EXPECT_EQ(QJsonObject(), QJsonDocument::fromJson(_commands->answer(R"({"cmd":"getProducts"})")).object());
+    EXPECT_EQ(QJsonObject(), QJsonDocument::fromJson(answer(R"({"cmd":"getProducts"})")).object());
 
     // The base URL is free again, with a fresh history.
     stage("Blog", "2.0", "/apps/blog");
@@ -268,10 +162,10 @@ TEST_F(DeploymentTest, FailedRequestsAnswerWithTheirCodeAndTextAndChangeNothing)
     noDescriptor.removeFile("package_descriptor.xml");
     TestPackage badVersion("Shop", "../../x");
     TestPackage otherName("Other", "1.0");
+    ASSERT_EQ(0, ::mkfifo(QFile::encodeName(path("fifo.zip")).constData(), 0600));
     QFile notZip(path("not-a-zip.zip"));
     ASSERT_TRUE(notZip.open(QIODevice::WriteOnly) && notZip.write("PK no zip") > 0);
     notZip.close();
-    ASSERT_EQ(0, mkfifo(QFile::encodeName(path("fifo.zip")).constData(), 0600));
 
     const struct {
         QByteArray payload;
@@ -322,7 +216,7 @@ TEST_F(DeploymentTest, FailedRequestsAnswerWithTheirCodeAndTextAndChangeNothing)
         {idRequest("remove", "/../shop"), YD_ERROR_INVALID_PARAMETER,
          "Base URL /../shop is refused: it would lie outside the install directory"},
     };
-    const QByteArray before = _commands->answer(R"({"cmd":"getProducts"})");
+    const QByteArray before = answer(R"({"cmd":"getProducts"})");
     for (const auto& c : cases) {
         const QJsonObject answer = call(c.payload);
         EXPECT_EQ(0, answer["status"].toInt()) << c.payload.constData();
@@ -330,7 +224,7 @@ TEST_F(DeploymentTest, FailedRequestsAnswerWithTheirCodeAndTextAndChangeNothing)
         EXPECT_TRUE(answer["errorString"].toString().contains(c.text))
             << c.payload.constData() << " -> " << answer["errorString"].toString().toStdString();
     }
-    EXPECT_EQ(before, _commands->answer(R"({"cmd":"getProducts"})"));
+    EXPECT_EQ(before, answer(R"({"cmd":"getProducts"})"));
     EXPECT_EQ(QStringList({"1.0"}), QDir(path("apps/shop")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
     EXPECT_EQ(QStringList({"apps", "shop"}), QDir(path("apps")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
     EXPECT_FALSE(QFileInfo::exists(path("etc")));
@@ -369,10 +263,16 @@ TEST_F(DeploymentTest, ANewApplicationDoesNotTakeOverFilesNobodyRegistered)
 TEST_F(DeploymentTest, LeftoversOfAnInterruptedRunAreCleared)
 {
     stage("Shop", "1.0");
+    expectSuccess(idRequest("activate", "/shop@1.0"));
+    QDir().mkpath(path("apps/.staging-def456/1.1"));
     QDir().mkpath(path("apps/shop/.staging-abc123/1.1"));
     QDir().mkpath(path("apps/.removing-xyz/application/1.0"));
-    _tree->removeLeftovers(_registry->baseUrls());
-    EXPECT_EQ(QStringList({"1.0"}), QDir(path("apps/shop")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+    ASSERT_TRUE(QFile::link("1.1", path("apps/shop/.current-new")));
+    ASSERT_TRUE(QFile::remove(path("apps/shop/current")));
+    start();
+    EXPECT_EQ(QStringList({"1.0", "current"}),
+              QDir(path("apps/shop")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System));
+    EXPECT_EQ(path("apps/shop/1.0"), currentTarget("/shop"));
     EXPECT_EQ(QStringList({"shop"}), QDir(path("apps")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
 }
 
@@ -432,4 +332,17 @@ TEST_F(DeploymentTest, StageFailingPartWayLeavesNothingBehind)
         << answer["errorString"].toString().toStdString();
     EXPECT_EQ(QStringList(), QDir(path("apps")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
     EXPECT_EQ("{}", _commands->answer(R"({"cmd":"getProducts"})"));
+}
+
+TEST_F(DeploymentTest, FilesRemovedByHandDoNotStopAStart)
+{
+    stage("Blog", "1.0", "/blog");
+    stage("Shop", "1.0");
+    expectSuccess(idRequest("activate", "/blog@1.0"));
+    expectSuccess(idRequest("activate", "/shop@1.0"));
+    ASSERT_TRUE(QDir(path("apps/blog")).removeRecursively());
+    ASSERT_TRUE(QFile::remove(path("apps/shop/current")));
+    start();
+    EXPECT_EQ(path("apps/shop/1.0"), currentTarget("/shop"));
+    EXPECT_EQ(YD_ERROR_FILE_ERROR, call(idRequest("activate", "/blog@1.0"))["errorCode"].toInt());
 }

@@ -1,0 +1,203 @@
+#include "DeploymentTest.h"
+#include "JsonString.h"
+#include "TestPackage.h"
+#include "YDCrashPoint.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <functional>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// Every changing command is run in a child process that ends abruptly at its first,
+// second, third... crash point, until it gets through; after each crash a restart must
+// show the state before the command or the state after it, and a retry from the state
+// before must succeed.
+class CrashRecoveryTest : public DeploymentTest
+{
+protected:
+    struct Scenario
+    {
+        const char* name;
+        std::function<void()> setUp;
+        QByteArray request;
+    };
+
+    // A package zipped once and staged as often as the scenarios need it.
+    QString package(const QString& name, const QString& version, const QByteArray& page = QByteArray())
+    {
+        auto package = std::make_unique<TestPackage>(name, version);
+        if (!page.isEmpty())
+            package->addFile("data/index.html", page);
+        const QString zip = package->build();
+        _packages.push_back(std::move(package));
+        return zip;
+    }
+
+    void succeed(const QByteArray& request)
+    {
+        const QJsonObject result = call(request);
+        EXPECT_EQ(1, result["status"].toInt()) << request.constData() << " -> "
+                                               << result["errorString"].toString().toStdString();
+    }
+
+    void stageFile(const QString& zip, const QString& baseUrl)
+    {
+        succeed(stageRequest(zip, "{\"baseUrl\":" + jsonString(baseUrl).toUtf8() + "}"));
+    }
+
+    // An empty data directory, as for a daemon's first start.
+    void clear()
+    {
+        stop();
+        QDir(path("apps")).removeRecursively();
+        for (const char* file : {"registry.db", "registry.db-wal", "registry.db-shm", "registry.db-journal"})
+            QFile::remove(path(file));
+        start();
+    }
+
+    // Runs the request in a child that ends at the n-th crash point, then restarts here.
+    // True when the child crashed, false when it got through.
+    bool crashesAt(int n, const QByteArray& request)
+    {
+        stop();
+        const pid_t child = ::fork();
+        if (child == 0) {
+            start();
+            YDCrashPoint::arm(n);
+            const QJsonObject result = QJsonDocument::fromJson(answer(request)).object();
+            ::_exit(result["status"].toInt() == 1 ? 0 : 1);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        start();
+        EXPECT_TRUE(WIFEXITED(status));
+        EXPECT_NE(1, WEXITSTATUS(status)) << "the command failed without a crash";
+        return WEXITSTATUS(status) == YDCrashPoint::EXIT_CODE;
+    }
+
+    // Registry and files as lines of text: every version with its status and parameters,
+    // every file with its contents, every link with its target, hidden ones included.
+    QStringList state()
+    {
+        QStringList lines;
+        const QJsonObject products = QJsonDocument::fromJson(answer(R"({"cmd":"getProducts"})")).object();
+        for (const QJsonValue& product : products) {
+            for (const QJsonValue& version : product["versions"].toObject()) {
+                lines.append(QString("%1@%2 %3 status %4 %5")
+                                 .arg(version["baseUrl"].toString(), version["version"].toString(),
+                                      version["name"].toString())
+                                 .arg(version["status"].toInt())
+                                 .arg(version["userParams"].toString()));
+            }
+        }
+        const QDir apps(path("apps"));
+        QDirIterator files(apps.path(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                           QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            const QFileInfo file(files.next());
+            const QString name = apps.relativeFilePath(file.filePath());
+            if (file.isSymLink())
+                lines.append(name + " -> " + file.symLinkTarget().section('/', -1));
+            else if (file.isDir())
+                lines.append(name + "/");
+            else {
+                QFile contents(file.filePath());
+                contents.open(QIODevice::ReadOnly);
+                lines.append(name + ": " + QString::fromUtf8(contents.readAll()).trimmed());
+            }
+        }
+        lines.sort();
+        EXPECT_TRUE(_registry->journal().isEmpty());
+        return lines;
+    }
+
+    void runWithCrashes(const Scenario& scenario)
+    {
+        SCOPED_TRACE(scenario.name);
+        clear();
+        scenario.setUp();
+        const QStringList before = state();
+        succeed(scenario.request);
+        const QStringList after = state();
+        ASSERT_NE(before, after);
+
+        int crashes = 0;
+        for (int n = 1;; ++n) {
+            SCOPED_TRACE(QString("crash at point %1").arg(n).toStdString());
+            clear();
+            scenario.setUp();
+            const bool crashed = crashesAt(n, scenario.request);
+            const QStringList recovered = state();
+            if (!crashed) {
+                EXPECT_EQ(after, recovered);
+                break;
+            }
+            ++crashes;
+            if (recovered == before) {
+                succeed(scenario.request);
+                EXPECT_EQ(after, state());
+            } else {
+                EXPECT_EQ(after, recovered) << "neither the state before nor the one after";
+            }
+        }
+        // Every command has points before its commit, at it and after it.
+        EXPECT_GE(crashes, 3);
+    }
+
+    std::vector<std::unique_ptr<TestPackage>> _packages;
+};
+
+} // namespace
+
+TEST_F(CrashRecoveryTest, EveryStepOfEveryChangingCommandRecoversToBeforeOrAfter)
+{
+    const QString shop10 = package("Shop", "1.0");
+    const QString shop11 = package("Shop", "1.1");
+    const QString shop10Again = package("Shop", "1.0", "<p>1.0 again</p>");
+    const QString blog = package("Blog", "2.0");
+    const auto stagedAndActive = [&] {
+        stageFile(shop10, "/shop");
+        stageFile(shop11, "/shop");
+        expectSuccess(idRequest("activate", "/shop@1.0"));
+    };
+
+    const Scenario scenarios[] = {
+        {"first stage of a new base URL", [] {}, stageRequest(shop10, R"({"baseUrl":"\/shop"})", R"({"v":"1"})")},
+        {"first stage of a nested base URL", [&] { stageFile(blog, "/blog"); },
+         stageRequest(shop10, R"({"baseUrl":"\/apps\/shop"})")},
+        {"stage of a new version beside an active one", [&] {
+             stageFile(shop10, "/shop");
+             expectSuccess(idRequest("activate", "/shop@1.0"));
+         },
+         stageRequest(shop11, R"({"baseUrl":"\/shop"})")},
+        {"stage replacing a staged version", [&] { stageFile(shop10, "/shop"); },
+         stageRequest(shop10Again, R"({"baseUrl":"\/shop"})", R"({"v":"2"})")},
+        {"first activation", [&] { stageFile(shop10, "/shop"); }, idRequest("activate", "/shop@1.0")},
+        {"activation replacing the active version", stagedAndActive, idRequest("activate", "/shop@1.1")},
+        {"rollback", [&] {
+             stagedAndActive();
+             expectSuccess(idRequest("activate", "/shop@1.1"));
+         },
+         idRequest("rollback", "/shop")},
+        {"remove", [&] {
+             stagedAndActive();
+             stageFile(blog, "/blog");
+         },
+         idRequest("remove", "/shop")},
+        {"remove of a nested base URL", [&] {
+             stageFile(blog, "/apps/blog");
+             stageFile(shop10, "/apps/shop");
+         },
+         idRequest("remove", "/apps/blog")},
+    };
+    for (const Scenario& scenario : scenarios)
+        runWithCrashes(scenario);
+}
