@@ -255,8 +255,14 @@ done
 echo "     $((requests * 2)) inspections took $((SECONDS - started)) s"
 
 # A restart of the server's workers while requests run: none may be lost.
+access_log="$work/log/$([ "$server" = apache ] && echo apache2 || echo nginx)-access.log"
+served_before=$(wc -l < "$access_log")
 ab_run restart $((requests * 2)) good
-sleep 0.5
+# Restart once the load is under way: after a tenth of its requests (at most 20 s).
+for _ in $(seq 200); do
+  [ $(($(wc -l < "$access_log") - served_before)) -ge $((requests / 5)) ] && break
+  sleep 0.1
+done
 if [ "$server" = apache ]; then
   "${apache_command[@]}" -k graceful
   what="an Apache graceful restart"
