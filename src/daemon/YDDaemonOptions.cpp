@@ -17,6 +17,17 @@ QString absolute(const QString& path)
     return QDir::cleanPath(QDir::current().absoluteFilePath(path));
 }
 
+quint64 positiveNumber(const QCommandLineParser& parser, const QCommandLineOption& option, quint64 fallback)
+{
+    if (!parser.isSet(option))
+        return fallback;
+    bool converted = false;
+    const quint64 value = parser.value(option).toULongLong(&converted);
+    if (!converted || value == 0)
+        throw YException(QString("--%1 must be a positive whole number").arg(option.names().constFirst()));
+    return value;
+}
+
 int socketModeFrom(const QString& text)
 {
     bool converted = false;
@@ -54,6 +65,8 @@ QString YDDaemonOptions::usage()
            "  --install-dir D  where applications are installed (default: DATA-DIR/apps)\n"
            "  --log-file FILE  (default: DATA-DIR/deployment_daemon.log)\n"
            "  --verbosity N    0 errors only ... 5 everything (default: 2)\n"
+           "  --max-stage-bytes N    most bytes a package's data/ may unpack to (default: 2 GiB)\n"
+           "  --max-stage-members N  most members a package's data/ may hold (default: 100000)\n"
            "  --socket-mode OCTAL      permissions of the unix socket, such as 660 (default: umask)\n"
            "  --socket-group NAME|GID  group of the unix socket, such as the web server's group\n"
            "  --help\n"
@@ -72,10 +85,13 @@ YDDaemonOptions YDDaemonOptions::fromArguments(const QStringList& arguments)
     const QCommandLineOption installDir("install-dir", "", "dir");
     const QCommandLineOption logFile("log-file", "", "file");
     const QCommandLineOption verbosity("verbosity", "", "level", "2");
+    const QCommandLineOption maxStageBytes("max-stage-bytes", "", "bytes");
+    const QCommandLineOption maxStageMembers("max-stage-members", "", "count");
     const QCommandLineOption socketMode("socket-mode", "", "octal");
     const QCommandLineOption socketGroup("socket-group", "", "group");
     const QCommandLineOption help("help");
-    parser.addOptions({binding, config, tempDir, dataDir, installDir, logFile, verbosity, socketMode, socketGroup, help});
+    parser.addOptions({binding, config, tempDir, dataDir, installDir, logFile, verbosity, maxStageBytes,
+                       maxStageMembers, socketMode, socketGroup, help});
     if (!parser.parse(arguments))
         throw YException(parser.errorText());
     if (!parser.positionalArguments().isEmpty())
@@ -105,6 +121,9 @@ YDDaemonOptions YDDaemonOptions::fromArguments(const QStringList& arguments)
     options._verbosity = parser.value(verbosity).toInt(&converted);
     if (!converted || options._verbosity < 0 || options._verbosity > 5)
         throw YException("The verbosity must be a number from 0 to 5");
+    options._stageQuota = YDStageQuota(
+        positiveNumber(parser, maxStageBytes, YDStageQuota::DEFAULT_MAX_DATA_BYTES),
+        positiveNumber(parser, maxStageMembers, YDStageQuota::DEFAULT_MAX_MEMBERS));
 
     if ((parser.isSet(socketMode) || parser.isSet(socketGroup)) && options._binding.kind() != YDDaemonBinding::UNIX)
         throw YException("--socket-mode and --socket-group apply to a unix socket only");

@@ -2,6 +2,7 @@
 #define YDDAEMONOPTIONS_H
 
 #include "YDDaemonBinding.h"
+#include "YDStageQuota.h"
 
 #include <QString>
 #include <QStringList>
@@ -24,6 +25,7 @@ public:
     QString installDir() const { return _installDir; }
     QString logFile() const { return _logFile; }
     int verbosity() const { return _verbosity; }
+    YDStageQuota stageQuota() const { return _stageQuota; }
     // Permission bits and group of a unix socket; -1 keeps what the system gives it.
     int socketMode() const { return _socketMode; }
     gid_t socketGroup() const { return _socketGroup; }
@@ -35,6 +37,7 @@ private:
     QString _installDir;
     QString _logFile;
     int _verbosity = 2;
+    YDStageQuota _stageQuota;
     int _socketMode = -1;
     gid_t _socketGroup = gid_t(-1);
 };

@@ -74,6 +74,7 @@ void serve(const YDDaemonOptions& options)
     YDInstallTree tree(options.installDir());
     tree.removeLeftovers(registry.baseUrls());
     YDDeploymentService service(registry, tree, packageWorkDir);
+    service.setStageQuota(options.stageQuota());
     YDDaemonCommands commands(service);
     YDDaemonServer server(commands, REQUEST_TIME_LIMIT);
 
