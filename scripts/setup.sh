@@ -17,6 +17,7 @@ packages=(
   clang libclang-rt-dev
   # the web-server suite (tests/webserver)
   apache2 apache2-utils "libapache2-mod-php$php" "php$php-fpm" nginx curl
+  chromium chromium-driver python3-selenium
   "$@"
 )
 

@@ -1,5 +1,7 @@
 #include "YDDaemonCommands.h"
 
+#include "YDWireContract.h"
+
 #include "YDDaemonError.h"
 #include "YDDaemonRequest.h"
 #include "YDDeploymentService.h"
@@ -43,7 +45,7 @@ std::optional<QByteArray> YDDaemonCommands::respond(const QByteArray& payload, b
     try {
         const YDDaemonRequest request = YDDaemonRequest::parse(payload);
         command = request.command();
-        const bool quick = command == "getStatus";
+        const bool quick = command == YDWireContract::GET_STATUS;
         if (!quick && !mayWait)
             return std::nullopt;
         yDebug1(YD_LOG) << "Request" << command << endl;
@@ -51,7 +53,7 @@ std::optional<QByteArray> YDDaemonCommands::respond(const QByteArray& payload, b
             static const QByteArray statusAnswer = successAnswer(QString());
             return statusAnswer;
         }
-        if (command == "getProducts")
+        if (command == YDWireContract::GET_PRODUCTS)
             return productsAnswer();
         const std::lock_guard<std::mutex> lock(_mutex);
         return successAnswer(run(request, command));
@@ -79,26 +81,26 @@ QByteArray YDDaemonCommands::productsAnswer()
 
 QString YDDaemonCommands::run(const YDDaemonRequest& request, const QByteArray& command)
 {
-    if (command == "getProductById")
-        return _service.productJson(request.text("productId"));
-    if (command == "stage") {
-        return _service.stage(request.text("packagePath"),
-                              YDParameterParser::read(request.json("yarlParams"), "yarlParams"),
-                              YDParameterParser::read(request.json("userParams"), "userParams"));
+    if (command == YDWireContract::GET_PRODUCT_BY_ID)
+        return _service.productJson(request.text(YDWireContract::PRODUCT_ID));
+    if (command == YDWireContract::STAGE) {
+        return _service.stage(request.text(YDWireContract::PACKAGE_PATH),
+                              YDParameterParser::read(request.json(YDWireContract::YARL_PARAMS), "yarlParams"),
+                              YDParameterParser::read(request.json(YDWireContract::USER_PARAMS), "userParams"));
     }
-    if (command == "activate") {
-        if (request.flag("execRunOnceScripts"))
+    if (command == YDWireContract::ACTIVATE) {
+        if (request.flag(YDWireContract::EXEC_RUN_ONCE_SCRIPTS))
             throw YDDaemonError(YD_ERROR_INVALID_PARAMETER,
                                 "This daemon runs no package scripts; activate without execRunOnceScripts");
-        _service.activate(request.text("productId"));
+        _service.activate(request.text(YDWireContract::PRODUCT_ID));
         return QString();
     }
-    if (command == "rollback") {
-        _service.rollback(request.text("productId"));
+    if (command == YDWireContract::ROLLBACK) {
+        _service.rollback(request.text(YDWireContract::PRODUCT_ID));
         return QString();
     }
-    if (command == "remove") {
-        _service.remove(request.text("productId"));
+    if (command == YDWireContract::REMOVE) {
+        _service.remove(request.text(YDWireContract::PRODUCT_ID));
         return QString();
     }
     throw YDDaemonError(YD_ERROR_INVALID_PARAMETER, QString("Unknown command %1").arg(QString::fromUtf8(command)));

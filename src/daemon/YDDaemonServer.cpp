@@ -2,6 +2,7 @@
 
 #include "YDClientConnection.h"
 #include "YDDaemonCommands.h"
+#include "YDWireContract.h"
 #include "YDListeningSocket.h"
 #include "YDLog.h"
 #include "YException.h"
@@ -196,7 +197,7 @@ void YDDaemonServer::refuseBusy(int fd)
     yDebugWarning(YD_LOG) << "Refusing a client: already serving" << int(MAX_CONNECTIONS) << "clients" << endl;
     const QByteArray payload = YDDaemonCommands::errorAnswer(
         YD_ERROR_SERVER_ERR, QString("The daemon is busy with %1 clients; try again").arg(int(MAX_CONNECTIONS)));
-    const QByteArray frame = YDClientConnection::frame(payload);
+    const QByteArray frame = YDWireContract::frame(payload);
     // A fresh socket takes a short answer at once; the client's request stays unread.
     [[maybe_unused]] const ssize_t sent = ::send(fd, frame.constData(), size_t(frame.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
     ::shutdown(fd, SHUT_WR);

@@ -136,7 +136,9 @@ void YDListeningSocket::listenTcp(const QByteArray& host, int port)
     ::inet_ntop(local.ss_family, ip, text, sizeof text);
     const int boundPort = ntohs(local.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6*>(&local)->sin6_port
                                                             : reinterpret_cast<sockaddr_in*>(&local)->sin_port);
-    _address = "tcp://" + QByteArray(text) + ":" + QByteArray::number(boundPort);
+    // In the binding notation: an IPv6 address in brackets.
+    const QByteArray shownHost = local.ss_family == AF_INET6 ? '[' + QByteArray(text) + ']' : QByteArray(text);
+    _address = "tcp://" + shownHost + ":" + QByteArray::number(boundPort);
     startListening(fd, host.constData());
 }
 

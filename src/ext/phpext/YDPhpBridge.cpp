@@ -1,5 +1,7 @@
 #include "YDPhpBridge.h"
 
+#include "PhpObjectSupport.h"
+
 #include "php_yarl_deployment.h"
 #include "YDErrorCode.h"
 
@@ -15,8 +17,7 @@ void throwYDException(int code, const QString& text)
 // Raises and logs a failure of the JSON bridge.
 static void reportBridgeFailure(const char* text)
 {
-    throwYDException(YD_ERROR_UNKNOWN, QString::fromLatin1(text));
-    YDebug::yDebugError(YD_LOG) << text << endl;
+    raiseAndLog(YD_ERROR_UNKNOWN, QString::fromLatin1(text));
 }
 
 // Calls a global PHP function by name. A function that does not exist is a failure
