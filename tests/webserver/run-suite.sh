@@ -8,7 +8,7 @@
 # deployment daemon) lives in a fresh temporary directory; the servers listen on loopback
 # ports chosen free at run time and are stopped by their pid files, also on failure.
 # Checks: the information table in phpinfo(), getStatus/getProducts, inspect, stage and
-# activate of an uploaded package, a bounded load of inspections (good and broken packages)
+# activate of an uploaded package, the deployment console's pages, a bounded load of inspections (good and broken packages)
 # with no failed request, a graceful restart (Apache) or reload (PHP-FPM) under load losing
 # no request, log rotation under that load with every line accounted for apart from the
 # copy-then-truncate window (counted and reported), and no temporary leftovers.
@@ -144,6 +144,8 @@ mkdir -p "$work/bad-descriptor"
 printf '<package><unclosed>' > "$work/bad-descriptor/package_descriptor.xml"
 (cd "$work/bad-descriptor" && zip -q -r "$work/docroot/packages/bad_descriptor.zip" .)
 cp "$root"/tests/webserver/docroot/*.php "$work/docroot/"
+# The deployment console, served from a folder of the document root.
+cp -r "$root/console" "$work/docroot/console"
 
 cat > "$work/php/php.ini" <<EOF
 [PHP]
@@ -240,6 +242,12 @@ check "an uploaded package is inspected, staged and activated: $deployed" \
   test "$(json_field staged <<< "$deployed")$(json_field activated <<< "$deployed")" = '"\/shop@1.0"true'
 status=$(page "http://127.0.0.1:$port/status.php")
 check "getProducts() lists the activated application: $status" grep -q '"products":{"\\/shop":\["\\/shop@1.0"\]}' <<< "$status"
+
+console=$(page "http://127.0.0.1:$port/console/index.php")
+check "the console's products page shows the daemon running and the application at /shop" \
+  grep -q 'Deployment daemon: <strong>running</strong>.*<code>/shop</code>' <<< "$(tr -d '\n' <<< "$console")"
+check "the console's deploy page and stylesheet are served" \
+  curl -sf -o /dev/null -o /dev/null "http://127.0.0.1:$port/console/deploy.php" "http://127.0.0.1:$port/console/assets/console.css"
 
 # --- load ------------------------------------------------------------------------------
 
