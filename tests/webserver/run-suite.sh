@@ -13,7 +13,7 @@
 # no request, log rotation under that load with every line accounted for apart from the
 # copy-then-truncate window (counted and reported), and no temporary leftovers.
 #
-# Environment: YARL_BUILD_DIR (default build/), YARL_PHP_VERSION (default 8.2),
+# Environment: YARL_BUILD_DIR (default build/), YARL_PHP_VERSION (default: Debian's own),
 # YARL_WEBSERVER_REQUESTS (requests per load run, default 2000), YARL_KEEP_WEBSERVER_DIR=1
 # keeps the temporary directory for a look after the run.
 set -uo pipefail
@@ -26,7 +26,8 @@ case "${1:-}" in
 esac
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${YARL_BUILD_DIR:-$root/build}
-php_version=${YARL_PHP_VERSION:-8.2}
+# The engine of the distribution's packages, as scripts/setup.sh chooses it.
+php_version=${YARL_PHP_VERSION:-$(. /etc/os-release && case "$VERSION_ID" in 12) echo 8.2 ;; *) echo 8.4 ;; esac)}
 requests=${YARL_WEBSERVER_REQUESTS:-2000}
 concurrency=8
 web_user=www-data
