@@ -8,10 +8,11 @@
 # deployment daemon) lives in a fresh temporary directory; the servers listen on loopback
 # ports chosen free at run time and are stopped by their pid files, also on failure.
 # Checks: the information table in phpinfo(), getStatus/getProducts, inspect, stage and
-# activate of an uploaded package, the deployment console's pages, a bounded load of inspections (good and broken packages)
-# with no failed request, a graceful restart (Apache) or reload (PHP-FPM) under load losing
-# no request, log rotation under that load with every line accounted for apart from the
-# copy-then-truncate window (counted and reported), and no temporary leftovers.
+# activate of an uploaded package, the deployment console's pages, a bounded load of
+# inspections (good and broken packages) with no failed request, a graceful restart (Apache)
+# or reload (PHP-FPM) under load losing no request, log rotation under that load with every
+# line accounted for apart from the copy-then-truncate window (counted and reported), the
+# ownership of the log and the semaphore, and no temporary leftovers.
 #
 # Environment: YARL_BUILD_DIR (default build/), YARL_PHP_VERSION (default: Debian's own),
 # YARL_WEBSERVER_REQUESTS (requests per load run, default 2000), YARL_KEEP_WEBSERVER_DIR=1
