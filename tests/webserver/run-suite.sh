@@ -8,12 +8,13 @@
 # deployment daemon) lives in a fresh temporary directory; the servers listen on loopback
 # ports chosen free at run time and are stopped by their pid files, also on failure.
 # Checks: the information table in phpinfo(), getStatus/getProducts, inspect, stage and
-# activate of an uploaded package, a bounded load of inspections (good and broken packages)
-# with no failed request, a graceful restart (Apache) or reload (PHP-FPM) under load losing
-# no request, log rotation under that load with every line accounted for apart from the
-# copy-then-truncate window (counted and reported), and no temporary leftovers.
+# activate of an uploaded package, the deployment console's pages, a bounded load of
+# inspections (good and broken packages) with no failed request, a graceful restart (Apache)
+# or reload (PHP-FPM) under load losing no request, log rotation under that load with every
+# line accounted for apart from the copy-then-truncate window (counted and reported), the
+# ownership of the log and the semaphore, and no temporary leftovers.
 #
-# Environment: YARL_BUILD_DIR (default build/), YARL_PHP_VERSION (default 8.2),
+# Environment: YARL_BUILD_DIR (default build/), YARL_PHP_VERSION (default: Debian's own),
 # YARL_WEBSERVER_REQUESTS (requests per load run, default 2000), YARL_KEEP_WEBSERVER_DIR=1
 # keeps the temporary directory for a look after the run.
 set -uo pipefail
@@ -26,7 +27,8 @@ case "${1:-}" in
 esac
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${YARL_BUILD_DIR:-$root/build}
-php_version=${YARL_PHP_VERSION:-8.2}
+# The engine of the distribution's packages, as scripts/setup.sh chooses it.
+php_version=${YARL_PHP_VERSION:-$(. /etc/os-release && case "$VERSION_ID" in 12) echo 8.2 ;; *) echo 8.4 ;; esac)}
 requests=${YARL_WEBSERVER_REQUESTS:-2000}
 concurrency=8
 web_user=www-data
@@ -144,6 +146,8 @@ mkdir -p "$work/bad-descriptor"
 printf '<package><unclosed>' > "$work/bad-descriptor/package_descriptor.xml"
 (cd "$work/bad-descriptor" && zip -q -r "$work/docroot/packages/bad_descriptor.zip" .)
 cp "$root"/tests/webserver/docroot/*.php "$work/docroot/"
+# The deployment console, served from a folder of the document root.
+cp -r "$root/console" "$work/docroot/console"
 
 cat > "$work/php/php.ini" <<EOF
 [PHP]
@@ -241,6 +245,12 @@ check "an uploaded package is inspected, staged and activated: $deployed" \
 status=$(page "http://127.0.0.1:$port/status.php")
 check "getProducts() lists the activated application: $status" grep -q '"products":{"\\/shop":\["\\/shop@1.0"\]}' <<< "$status"
 
+console=$(page "http://127.0.0.1:$port/console/index.php")
+check "the console's products page shows the daemon running and the application at /shop" \
+  grep -q 'Deployment daemon: <strong>running</strong>.*<code>/shop</code>' <<< "$(tr -d '\n' <<< "$console")"
+check "the console's deploy page and stylesheet are served" \
+  curl -sf -o /dev/null -o /dev/null "http://127.0.0.1:$port/console/deploy.php" "http://127.0.0.1:$port/console/assets/console.css"
+
 # --- load ------------------------------------------------------------------------------
 
 started=$SECONDS
@@ -255,8 +265,14 @@ done
 echo "     $((requests * 2)) inspections took $((SECONDS - started)) s"
 
 # A restart of the server's workers while requests run: none may be lost.
+access_log="$work/log/$([ "$server" = apache ] && echo apache2 || echo nginx)-access.log"
+served_before=$(wc -l < "$access_log")
 ab_run restart $((requests * 2)) good
-sleep 0.5
+# Restart once the load is under way: after a tenth of its requests (at most 20 s).
+for _ in $(seq 200); do
+  [ $(($(wc -l < "$access_log") - served_before)) -ge $((requests / 5)) ] && break
+  sleep 0.1
+done
 if [ "$server" = apache ]; then
   "${apache_command[@]}" -k graceful
   what="an Apache graceful restart"
