@@ -84,4 +84,10 @@ stop_daemon
 # only warns about a value it cannot parse and ignores it, so any output is a failure.
 verdict=$(in_tree "$tree" systemd-analyze verify /usr/lib/systemd/system/yarl-deployment-daemon.service 2>&1) \
   && [ -z "$verdict" ] || fail "systemd-analyze verify objects to the unit: $verdict"
-echo "== Debian $suite: packages install, php -m lists the module, the unit verifies"
+# Removing the packages disables the module again: no SAPI's conf.d links its ini any more.
+in_tree "$tree" env DEBIAN_FRONTEND=noninteractive apt-get remove -y -qq \
+  "php$php-yarl-deployment" yarl-deployment-daemon >>"$scratch/apt.log" 2>&1 \
+  || { tail -n 40 "$scratch/apt.log" >&2; exit 1; }
+links=$(find "$tree/etc/php/$php" -path '*/conf.d/*yarl_deployment.ini')
+[ -z "$links" ] || fail "the module stays enabled after its removal: $links"
+echo "== Debian $suite: packages install and remove, php -m lists the module, the unit verifies"
