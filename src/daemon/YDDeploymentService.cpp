@@ -174,7 +174,15 @@ QString YDDeploymentService::stage(const QString& packagePath, YDPackageParamete
         refuse(QString("Version %1 of %2 is active; activate another version before staging it again")
                    .arg(version, baseUrl));
 
-    const QString staging = _tree.extract(package, baseUrl, version);
+    _stageQuota.check(package, packagePath, _tree.root());
+    QString staging;
+    try {
+        staging = _tree.extract(package, baseUrl, version);
+    } catch (const YDDaemonError&) {
+        if (isNew)
+            _tree.removeEmptyDirectories(baseUrl);
+        throw;
+    }
     try {
         YDRegistry::Transaction transaction(_registry);
         if (isNew) {

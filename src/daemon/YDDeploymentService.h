@@ -4,6 +4,7 @@
 #include "YDApplication.h"
 #include "YDPackageParameters.h"
 #include "YDRegistry.h"
+#include "YDStageQuota.h"
 
 #include <QString>
 
@@ -23,6 +24,9 @@ public:
     // packageWorkDir is where package inspection leaves its temporary directories (the
     // process's TMPDIR); it is emptied after each stage.
     YDDeploymentService(YDRegistry& registry, YDInstallTree& tree, const QString& packageWorkDir);
+
+    // The most a stage may unpack; the defaults until set.
+    void setStageQuota(const YDStageQuota& quota) { _stageQuota = quota; }
 
     // {"<base URL>":<product>,...}
     QString productsJson();
@@ -53,6 +57,7 @@ private:
     YDRegistry& _registry;
     YDInstallTree& _tree;
     QString _packageWorkDir;
+    YDStageQuota _stageQuota;
 };
 
 #endif

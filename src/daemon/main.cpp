@@ -74,10 +74,12 @@ void serve(const YDDaemonOptions& options)
     YDInstallTree tree(options.installDir());
     tree.removeLeftovers(registry.baseUrls());
     YDDeploymentService service(registry, tree, packageWorkDir);
+    service.setStageQuota(options.stageQuota());
     YDDaemonCommands commands(service);
     YDDaemonServer server(commands, REQUEST_TIME_LIMIT);
 
     YDListeningSocket socket;
+    socket.setUnixAccess(options.socketMode(), options.socketGroup());
     socket.listen(options.binding());
     yDebugNotice(YD_LOG) << "Deployment daemon" << int(getpid()) << "listening on" << socket.address()
                          << "with its registry in" << options.dataDir() << "and applications in" << tree.root() << endl;

@@ -41,16 +41,24 @@ TEST(YDDaemonConfigurationTest, OptionsWinOverTheConfigurationFile)
     EXPECT_EQ(QDir::currentPath(), fromFile.dataDir());
     EXPECT_EQ(QDir::currentPath() + "/apps", fromFile.installDir());
     EXPECT_EQ(2, fromFile.verbosity());
+    EXPECT_EQ(quint64(2) << 30, fromFile.stageQuota().maxDataBytes());
+    EXPECT_EQ(100000u, fromFile.stageQuota().maxMembers());
 
     const YDDaemonOptions options = YDDaemonOptions::fromArguments(
         {"daemon", "--config", config.fileName(), "--binding", "unix://opt.sock", "--temp-dir", "/run",
-         "--data-dir", "/var/lib/yd", "--verbosity", "5"});
+         "--data-dir", "/var/lib/yd", "--verbosity", "5", "--max-stage-bytes", "5000000000",
+         "--max-stage-members", "7"});
     EXPECT_EQ("/run/opt.sock", options.binding().path());
     EXPECT_EQ("/var/lib/yd/apps", options.installDir());
     EXPECT_EQ("/var/lib/yd/deployment_daemon.log", options.logFile());
     EXPECT_EQ(5, options.verbosity());
+    EXPECT_EQ(5000000000u, options.stageQuota().maxDataBytes());
+    EXPECT_EQ(7u, options.stageQuota().maxMembers());
 
     EXPECT_THROW(YDDaemonOptions::fromArguments({"daemon", "--verbosity", "9", "--binding", "unix:///x"}), YException);
     EXPECT_THROW(YDDaemonOptions::fromArguments({"daemon", "--unknown"}), YException);
+    for (const char* bad : {"0", "-1", "2G"})
+        EXPECT_THROW(YDDaemonOptions::fromArguments({"daemon", "--binding", "unix:///x", "--max-stage-members", bad}),
+                     YException);
     EXPECT_THROW(YDDaemonOptions::fromArguments({"daemon", "--config", dir.filePath("missing.ini")}), YException);
 }

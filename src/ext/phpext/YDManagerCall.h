@@ -27,7 +27,15 @@ public:
     // body(call) does the rest with the connected call and sets return_value.
     template <typename Parse, typename Body>
     static void run(const YDManagerCommand& command, zend_execute_data* execute_data, zval* return_value,
-                    Parse&& parse, Body&& body);
+                    Parse&& parse, Body&& body)
+    {
+        run(command, execute_data, return_value, [] { return true; }, parse, body);
+    }
+
+    // The same, with a check that runs before connecting (false once it has raised).
+    template <typename Check, typename Parse, typename Body>
+    static void run(const YDManagerCommand& command, zend_execute_data* execute_data, zval* return_value,
+                    Check&& checkBeforeConnecting, Parse&& parse, Body&& body);
 
     // Sends the request; a null result means the protocol's error has been raised.
     QByteArray send(const ProtocolRequestArgsList& args = ProtocolRequestArgsList());
@@ -63,14 +71,16 @@ private:
     bool _connected = false;
 };
 
-template <typename Parse, typename Body>
+template <typename Check, typename Parse, typename Body>
 void YDManagerCall::run(const YDManagerCommand& command, zend_execute_data* execute_data, zval* return_value,
-                        Parse&& parse, Body&& body)
+                        Check&& checkBeforeConnecting, Parse&& parse, Body&& body)
 {
     logApiCalled(command);
     if (!argumentCountFits(command, ZEND_NUM_ARGS()) || !idArgumentFits(command, execute_data))
         RETURN_THROWS();
     const bool succeeded = runGuarded(command.name, [&] {
+        if (!checkBeforeConnecting())
+            return false;
         if (command.parsing == YDManagerCommand::BEFORE_CONNECTING && !parse())
             return false;
         YDManagerCall call(ZEND_THIS, command);

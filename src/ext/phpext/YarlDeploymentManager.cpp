@@ -10,6 +10,7 @@
 #include "YException.h"
 #include "JsonString.h"
 #include "YarlDeploymentApplication.h"
+#include "YarlDeploymentPackage.h"
 #include "YarlDeploymentProduct.h"
 #include "php_yarl_deployment.h"
 #include "yarl_directives.h"
@@ -185,16 +186,23 @@ static bool runCommand(YDManagerCall& call, const ProtocolRequestArgsList& args,
     return true;
 }
 
+// Calls the package object's getPath() method; false when it cannot be called.
+static bool callGetPath(zval* package, zval* path)
+{
+    ZVAL_UNDEF(path);
+    if (Z_TYPE_P(package) != IS_OBJECT)
+        return false;
+    zend_string* method = zend_string_init(ZEND_STRL("getPath"), false);
+    bool called = zend_call_method_if_exists(Z_OBJ_P(package), method, path, 0, nullptr) == SUCCESS;
+    zend_string_release(method);
+    return called;
+}
+
 // The package object's path, from its getPath() method; false when it cannot be called.
 static bool packagePath(zval* package, zval* path)
 {
-    if (Z_TYPE_P(package) == IS_OBJECT) {
-        zend_string* method = zend_string_init(ZEND_STRL("getPath"), false);
-        bool called = zend_call_method_if_exists(Z_OBJ_P(package), method, path, 0, nullptr) == SUCCESS;
-        zend_string_release(method);
-        if (called)
-            return !EG(exception);
-    }
+    if (callGetPath(package, path))
+        return !EG(exception);
     YDebug::yDebugError(YD_LOG) << "Unable to call getPath() on a package object" << endl;
     return false;
 }
@@ -216,6 +224,25 @@ static bool stageArguments(zval* path, zval* yarlParams, zval* userParams, Proto
     return true;
 }
 
+// Under open_basedir, a package that the script may not read never reaches the daemon:
+// the path its getPath() gives is checked before connecting (getPath() is then called
+// once more for the request). Without open_basedir, or when getPath() cannot give a
+// string, stage goes on as usual.
+static bool stagedPackageAllowed(zval* package)
+{
+    if (!PG(open_basedir) || !*PG(open_basedir))
+        return true;
+    YDZval path;
+    callGetPath(package, path.get());
+    if (EG(exception))
+        return false; // getPath() threw: the exception reaches the script, nothing is sent.
+    if (Z_TYPE_P(path.get()) != IS_STRING || packageFileAllowed(Z_STR_P(path.get())))
+        return true;
+    raiseAndLog(YD_ERROR_FILE_ERROR, QString("Package file %1 is outside the allowed paths of open_basedir")
+                                         .arg(QString::fromLocal8Bit(Z_STRVAL_P(path.get()), int(Z_STRLEN_P(path.get())))));
+    return false;
+}
+
 ZEND_METHOD(YarlDeploymentManager, stage)
 {
     zval* package;
@@ -232,7 +259,8 @@ ZEND_METHOD(YarlDeploymentManager, stage)
         ZEND_PARSE_PARAMETERS_END_EX(return false);
         return true;
     };
-    YDManagerCall::run(STAGE, INTERNAL_FUNCTION_PARAM_PASSTHRU, parse, [&](YDManagerCall& call) {
+    auto allowed = [&] { return stagedPackageAllowed(ZEND_CALL_ARG(execute_data, 1)); };
+    YDManagerCall::run(STAGE, INTERNAL_FUNCTION_PARAM_PASSTHRU, allowed, parse, [&](YDManagerCall& call) {
         YDZval path;
         if (!packagePath(package, path.get()))
             return false;

@@ -8,6 +8,14 @@
 #include "YDPackageObjectData.h"
 #include "php_yarl_deployment.h"
 
+bool packageFileAllowed(const zend_string* path)
+{
+    // A NUL byte would let the check see another path than the one that is used.
+    if (PG(open_basedir) && *PG(open_basedir) && strlen(ZSTR_VAL(path)) != ZSTR_LEN(path))
+        return false;
+    return php_check_open_basedir(ZSTR_VAL(path)) == 0;
+}
+
 ZEND_METHOD(YarlDeploymentPackage, __construct)
 {
     zend_string* packageFile;
@@ -26,7 +34,10 @@ ZEND_METHOD(YarlDeploymentPackage, __construct)
         const QString path = QString::fromLocal8Bit(ZSTR_VAL(packageFile), ZSTR_LEN(packageFile));
         YDebug::yDebug3(YD_LOG) << "YarlDeploymentPackage: new object instantiated for" << path << endl;
         // No unzip directory: the handler extracts in-process and starts no program.
-        auto* data = new YDPackageObjectData(new YDPackageHandler(path, QString()));
+        auto* handler = new YDPackageHandler(path, QString());
+        if (!packageFileAllowed(packageFile))
+            handler->refuseReading(QStringLiteral("open_basedir restriction in effect"));
+        auto* data = new YDPackageObjectData(handler);
         add_property_str(ZEND_THIS, PACKAGE_FILE_MEMBER, zend_string_copy(packageFile));
         zend_resource* resource = zend_register_resource(data, YD_PACKAGE_DATATYPE);
         add_property_resource(ZEND_THIS, PACKAGE_OBJECT_DATA_MEMBER, resource);
