@@ -19,9 +19,9 @@
 class DeploymentTest : public ::testing::Test
 {
 protected:
-    static const int STAGED = YDDeploymentService::STATUS_STAGED;
-    static const int ACTIVE = YDDeploymentService::STATUS_ACTIVE;
-    static const int INACTIVE = YDDeploymentService::STATUS_INACTIVE;
+    static constexpr int STAGED = YDDeploymentService::STATUS_STAGED;
+    static constexpr int ACTIVE = YDDeploymentService::STATUS_ACTIVE;
+    static constexpr int INACTIVE = YDDeploymentService::STATUS_INACTIVE;
 
     void SetUp() override;
 
