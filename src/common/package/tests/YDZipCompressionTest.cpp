@@ -140,8 +140,9 @@ protected:
         YDZipExtractor extractor(path);
         const bool extracted = extractor.extract("m.bin", target);
         EXPECT_EQ(inMemory, extracted) << extractor.errorText().toStdString();
-        if (extracted)
+        if (extracted) {
             EXPECT_TRUE(*data == readFile(target + "/m.bin"));
+        }
         return inMemory;
     }
 
