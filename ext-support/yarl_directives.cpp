@@ -3,9 +3,12 @@
 
 #include "yarl_config.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <sys/stat.h>
 
 namespace {
 
@@ -97,6 +100,27 @@ gid_t yarl_get_httpd_gid(void)
 {
     const char* text = directive_text(YARL_HTTPD_GID_DIRECTIVE);
     return text ? gid_t(directive_number(text)) : gid_t(yarl_get_httpd_uid());
+}
+
+int yarl_get_httpd_owner(const char* log_file, uid_t* uid, gid_t* gid)
+{
+    if (yarl_get_httpd_uid() != uid_t(-1)) {
+        *uid = yarl_get_httpd_uid();
+        *gid = yarl_get_httpd_gid();
+        return 0;
+    }
+    if (!log_file) {
+        return -1;
+    }
+    std::string directory(log_file);
+    directory.erase(std::min(directory.size(), directory.find_last_of(DIR_SEPARATOR) + 1));
+    struct stat info;
+    if (directory.empty() || stat(directory.c_str(), &info) != 0 || info.st_uid == 0) {
+        return -1;
+    }
+    *uid = info.st_uid;
+    *gid = info.st_gid;
+    return 0;
 }
 
 int yarl_translate_path(char* buff, int buff_len, const char* path, unsigned int type)

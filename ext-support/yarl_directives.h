@@ -50,6 +50,13 @@ YARL_EXPORT uid_t yarl_get_httpd_uid(void);
 // "yarl.httpd_gid"; the uid when not set.
 YARL_EXPORT gid_t yarl_get_httpd_gid(void);
 
+// The user and group that a web server's workers run as, to whom a master started as root
+// gives the files its workers must write (log, rotated copies, rotation semaphore):
+// "yarl.httpd_uid" / "yarl.httpd_gid" when set, otherwise the owner and group of the
+// directory holding `log_file`, unless that is root. 0 with *uid and *gid set; -1 when no
+// such user is known (the directives are unset and the directory is root's or missing).
+YARL_EXPORT int yarl_get_httpd_owner(const char* log_file, uid_t* uid, gid_t* gid);
+
 // Path translation. An absolute path is kept as it is; a relative one (null counts as empty)
 // becomes "<directory>/<path>" with the directory of `type` used verbatim. All give 0 (or
 // null) when the directory is needed and not set, or `type` names no directory.

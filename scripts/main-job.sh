@@ -6,6 +6,7 @@
 # also when a step fails.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+source "$root/scripts/yarl-work.sh"
 build=${YARL_BUILD_DIR:-$root/build}
 bash "$root/scripts/setup.sh"
 bash "$root/scripts/build.sh"
@@ -16,21 +17,8 @@ work="$build/main-job"
 rm -rf "$work"
 mkdir -p "$work/packages" "$work/tmp"
 
-# One configuration for the daemon and PHP: both find the socket "yarl_deployment.sock" in
-# yarl.temp_dir; the module's own log goes to yarl.log_dir.
-cat > "$work/yarl.ini" <<EOF
-[PHP]
-yarl.temp_dir = "$work"
-yarl.log_dir = "$work"
-yarl_deployment.default_binding = "unix://yarl_deployment.sock"
-EOF
-
-for version in 1.0 1.1; do
-  tree="$work/packages/shop-$version"
-  cp -r "$root/examples/shop-package" "$tree"
-  grep -rl '@VERSION@' "$tree" | xargs sed -i "s/@VERSION@/$version/g"
-  (cd "$tree" && zip -q -r "$work/packages/shop-$version.zip" .)
-done
+write_yarl_ini "$work"
+zip_example_packages "$work" "$root"
 
 daemon_pid=
 stop_daemon() {
@@ -44,14 +32,7 @@ stop_daemon() {
 }
 trap stop_daemon EXIT
 
-"$daemon" --config "$work/yarl.ini" --data-dir "$work/daemon" >"$work/daemon.out" 2>"$work/daemon.err" &
-daemon_pid=$!
-for _ in $(seq 100); do
-  grep -q '^listening ' "$work/daemon.out" && break
-  kill -0 "$daemon_pid" 2>/dev/null || { cat "$work/daemon.err" >&2; daemon_pid=; exit 1; }
-  sleep 0.1
-done
-grep -q '^listening ' "$work/daemon.out" || { echo "The daemon did not start" >&2; exit 1; }
+start_daemon "$work" "$daemon"
 echo "== Daemon $daemon_pid $(cat "$work/daemon.out")"
 
 # PHP reads the same configuration file and nothing else; package inspection leaves its

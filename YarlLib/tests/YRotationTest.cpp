@@ -14,9 +14,12 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <iostream>
+#include <grp.h>
 #include <linux/fs.h>
+#include <pwd.h>
 #include <memory>
 #include <sys/ioctl.h>
+#include <sys/sem.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -230,7 +233,11 @@ TEST(YDebugRotation, LogThatCannotBeTruncatedKeepsNoCopy)
     setAppendOnly(dir.logPath, false);
 
     EXPECT_EQ(QStringList(), dir.rotatedCopies());
-    EXPECT_EQ(2, readFile(dir.logPath).count('\n'));
+    const QByteArray log = readFile(dir.logPath);
+    EXPECT_EQ(2, log.count("ERROR] ")) << log.constData();
+    // The failure is told once, though both lines tried to rotate.
+    EXPECT_EQ(1, log.count("WARNING] Log rotation of " + dir.logPath.toLocal8Bit() + " failed")) << log.constData();
+    EXPECT_TRUE(log.contains("for writing: Operation not permitted")) << log.constData();
 }
 
 TEST(YDebugRotation, WriterSkipsTheCheckWhileAnotherProcessHoldsTheLock)
@@ -352,4 +359,203 @@ TEST(YDebugRotation, ManyProcessesPastTheLimitRotateExactlyOnce)
     RecordProperty("linesLostInTheRotationInstant", lost);
     std::cout << "lines written: " << writers * linesPerWriter << ", lost between copy and truncation: " << lost
               << std::endl;
+}
+
+namespace {
+
+// The unprivileged user a web server's workers run as, for the tests that start as root
+// the way a web server's master does.
+struct WorkerUser
+{
+    uid_t uid = uid_t(-1);
+    gid_t gid = gid_t(-1);
+
+    static WorkerUser nobody()
+    {
+        WorkerUser user;
+        if (const passwd* entry = getpwnam("nobody")) {
+            user.uid = entry->pw_uid;
+            user.gid = entry->pw_gid;
+        }
+        return user;
+    }
+
+    // In a forked child: drops root for good.
+    bool become() const { return setgroups(0, nullptr) == 0 && setgid(gid) == 0 && setuid(uid) == 0; }
+};
+
+uid_t ownerOf(const QString& path)
+{
+    struct stat info;
+    return stat(path.toLocal8Bit().constData(), &info) == 0 ? info.st_uid : uid_t(-1);
+}
+
+struct semid_ds semaphoreState(const QString& keyFile)
+{
+    struct semid_ds state = {};
+    int id = SemaphoreDir::semaphoreId(keyFile);
+    if (id >= 0)
+        semctl(id, 0, IPC_STAT, &state);
+    return state;
+}
+
+} // namespace
+
+// A master started as root creates the log and the semaphore; when it hands them to the
+// workers' user, the workers rotate, and a copy the master makes belongs to that user too.
+TEST(YDebugRotation, RootMasterHandsTheLogAndSemaphoreToTheWorkerUser)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root, as a web server's master";
+    const WorkerUser worker = WorkerUser::nobody();
+    ASSERT_NE(uid_t(-1), worker.uid);
+
+    struct Case { const char* name; bool workerWrites; };
+    const Case cases[] = {{"the worker rotates", true}, {"the master rotates", false}};
+    for (const Case& c : cases) {
+        SemaphoreDir semaphores;
+        LogDir dir;
+        // The operator gives the log directory to the web server's user.
+        ASSERT_EQ(0, chown(QFileInfo(dir.logPath).absolutePath().toLocal8Bit().constData(), worker.uid, worker.gid));
+        Stream stream(dir);
+        YDebug::setRotationSize(stream.id, -1);
+        ASSERT_TRUE(YDebug::setLogFileOwner(stream.id, worker.uid, worker.gid)) << c.name;
+
+        const QString keyFile = semaphores.keyFile("deployment_ext_rotationSem");
+        EXPECT_EQ(worker.uid, ownerOf(dir.logPath)) << c.name;
+        EXPECT_EQ(worker.uid, ownerOf(keyFile)) << c.name;
+        EXPECT_EQ(worker.uid, ownerOf(keyFile + "_semid")) << c.name;
+        struct semid_ds state = semaphoreState(keyFile);
+        EXPECT_EQ(worker.uid, state.sem_perm.uid) << c.name;
+        EXPECT_EQ(worker.gid, state.sem_perm.gid) << c.name;
+        EXPECT_EQ(0660, state.sem_perm.mode & 0777) << c.name;
+
+        if (c.workerWrites) {
+            ChildProcess child([&] {
+                if (!worker.become())
+                    return 2;
+                stream.write("from the worker");
+                return 0;
+            });
+            ASSERT_EQ(0, child.exitCode()) << c.name;
+        } else {
+            stream.write("from the master");
+        }
+        const QStringList copies = dir.rotatedCopies();
+        ASSERT_EQ(1, copies.size()) << c.name;
+        EXPECT_EQ(worker.uid, ownerOf(dir.path(copies[0]))) << c.name;
+        EXPECT_TRUE(readFile(dir.path(copies[0])).contains(c.workerWrites ? "from the worker" : "from the master"));
+        EXPECT_EQ(QByteArray(), readFile(dir.logPath)) << c.name;
+    }
+}
+
+// A rotation that cannot happen is told once per process, on the log and on standard
+// error, with what failed and why; the lines themselves are still written.
+TEST(YDebugRotation, FailedRotationIsReportedOncePerProcess)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root, as a web server's master";
+    const WorkerUser worker = WorkerUser::nobody();
+    ASSERT_NE(uid_t(-1), worker.uid);
+
+    struct Case { const char* name; bool handOver; QString expected; };
+    const Case cases[] = {
+        // Nothing given to the workers: the semaphore refuses them.
+        {"semaphore", false, "semaphore deployment_ext_rotationSem (key file <semaphores>/ysemfile_deployment_ext_rotationSem): Permission denied"},
+        // All given, but the log directory stays root's: no copy can be made.
+        {"copy", true, "cannot create <logs>/deployment_ext_"},
+    };
+    for (const Case& c : cases) {
+        SemaphoreDir semaphores;
+        LogDir dir;
+        QTemporaryDir errors;
+        const QString logDir = QFileInfo(dir.logPath).absolutePath();
+        ASSERT_EQ(0, chmod(logDir.toLocal8Bit().constData(), 0755));
+        Stream stream(dir);
+        YDebug::setRotationSize(stream.id, -1);
+        if (c.handOver) {
+            ASSERT_TRUE(YDebug::setLogFileOwner(stream.id, worker.uid, worker.gid));
+        }
+
+        const int workers = 2;
+        for (int w = 0; w < workers; ++w) {
+            const QString errorFile = errors.filePath(QString::number(w));
+            ChildProcess child([&] {
+                int fd = open(errorFile.toLocal8Bit().constData(), O_WRONLY | O_CREAT, 0644);
+                if (fd < 0 || dup2(fd, STDERR_FILENO) < 0 || !worker.become())
+                    return 2;
+                for (int line = 0; line < 3; ++line)
+                    stream.write("worker line");
+                return 0;
+            });
+            ASSERT_EQ(0, child.exitCode()) << c.name;
+
+            const QString expected = QString(c.expected).replace("<semaphores>", semaphores.path()).replace("<logs>", logDir);
+            const QByteArray stderrText = readFile(errorFile);
+            EXPECT_EQ(1, stderrText.count("WARNING] [Rot] Log rotation of " + dir.logPath.toLocal8Bit() + " failed (uid "))
+                << c.name << ": " << stderrText.constData();
+            EXPECT_TRUE(stderrText.contains(expected.toLocal8Bit())) << c.name << ": " << stderrText.constData();
+            EXPECT_TRUE(stderrText.contains(": Permission denied")) << c.name << ": " << stderrText.constData();
+        }
+        const QByteArray log = readFile(dir.logPath);
+        EXPECT_EQ(workers * 3, log.count("ERROR] worker line")) << c.name;
+        EXPECT_EQ(workers, log.count("WARNING] Log rotation of")) << c.name << ": " << log.constData();
+        EXPECT_EQ(QStringList(), dir.rotatedCopies()) << c.name;
+    }
+}
+
+// The log directory, and the semaphore directory, may belong to the workers' user, who can
+// put a symbolic link in place of a file there. A root master never gives away, copies or
+// empties the file such a link points to.
+TEST(YDebugRotation, RootMasterFollowsNoLinkPlantedInPlaceOfItsFiles)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root, as a web server's master";
+    const WorkerUser worker = WorkerUser::nobody();
+    ASSERT_NE(uid_t(-1), worker.uid);
+
+    {
+        // Planted before the master starts: the log is not opened at all, so that its
+        // workers never write through a root stream into the file the link names.
+        LogDir dir;
+        QTemporaryDir elsewhere;
+        const QString victim = elsewhere.filePath("system-file");
+        ASSERT_TRUE(QFile::link(victim, dir.logPath));
+        YDebug::StreamId id = YDebug::registerStream("Rot", dir.logPath.toLocal8Bit().constData());
+        EXPECT_EQ(YDebug::STDERR.getId(), id.getId());
+        EXPECT_FALSE(QFile::exists(victim));
+    }
+
+    struct Case { const char* name; bool replaceLog; };
+    const Case cases[] = {{"link in place of the log", true}, {"link in place of the key file", false}};
+    for (const Case& c : cases) {
+        SemaphoreDir semaphores;
+        LogDir dir;
+        QTemporaryDir elsewhere;
+        const QString victim = elsewhere.filePath("system-file");
+        {
+            QFile file(victim);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("precious\n");
+        }
+        Stream stream(dir);
+        YDebug::setRotationSize(stream.id, -1);
+        const QString planted = c.replaceLog ? dir.logPath : semaphores.keyFile("deployment_ext_rotationSem");
+        ASSERT_TRUE(QFile::remove(planted)) << c.name;
+        ASSERT_TRUE(QFile::link(victim, planted)) << c.name;
+
+        testing::internal::CaptureStderr();
+        const bool givenAway = YDebug::setLogFileOwner(stream.id, worker.uid, worker.gid);
+        stream.write("after the link was planted");
+        const std::string errors = testing::internal::GetCapturedStderr();
+
+        EXPECT_EQ(!c.replaceLog, givenAway) << c.name;
+        EXPECT_EQ(uid_t(0), ownerOf(victim)) << c.name;
+        EXPECT_EQ(QByteArray("precious\n"), readFile(victim)) << c.name;
+        if (c.replaceLog) {
+            EXPECT_NE(std::string::npos, errors.find("Cannot give the log file")) << errors;
+            EXPECT_NE(std::string::npos, errors.find("is no longer the log file this process writes")) << errors;
+            EXPECT_EQ(QStringList(), dir.rotatedCopies()) << c.name;
+        }
+    }
 }

@@ -1,5 +1,8 @@
 #include "SampleJson.h"
 
+#include "YDApplicationVersion.h"
+#include "YDRequestResponse.h"
+
 #include <QRandomGenerator>
 
 namespace {
@@ -36,4 +39,23 @@ QByteArray SampleJson::request()
         "{\"command\":\"getApplicationById\",\"requestId\":48213,\"params\":{\"applicationId\":17,"
         "\"baseUrl\":\"/shop\",\"version\":\"2.4.1\",\"status\":1,\"user\":\"deploy\",\"retries\":3,"
         "\"tags\":[\"blue\",\"eu-west\",\"canary\"]},\"timeout\":30}");
+}
+
+QByteArray SampleJson::stageAnswer()
+{
+    YDApplicationVersion version;
+    version.setName("Shop");
+    version.setBaseUrl("/shop");
+    version.setVersion("2.4.1");
+    version.setStatus(0);
+    version.setLastUpdated(1767225600);
+    YDPackageParameters yarlParams;
+    yarlParams.addParam("baseUrl", "/shop");
+    version.setYdParams(yarlParams);
+    YDPackageParameters userParams;
+    userParams.addParam("admin_email", "admin@example.com");
+    version.setUserParams(userParams);
+    YDRequestResponse answer(true, YD_ERROR_NO_ERROR, QString());
+    answer.setData(version.toJson());
+    return answer.toJson().toUtf8();
 }

@@ -12,6 +12,9 @@ public:
     static QByteArray recordArray(int minBytes);
     // One request of about 200 bytes.
     static QByteArray request();
+    // The daemon's answer to a stage, built by the daemon's own records (about 200 bytes):
+    // the status and the staged version.
+    static QByteArray stageAnswer();
 };
 
 #endif

@@ -1,21 +1,26 @@
 #!/usr/bin/env python3
-"""Prints one markdown row per comparison from Google Benchmark JSON files.
+"""Prints one row (a JSON line for report.py) per comparison from Google Benchmark JSON files.
 
-Each benchmark is read as the median of its repetitions (real time, and the
-bytes_per_second counter where a row compares throughput)."""
+Every repetition of a benchmark is one round: with random interleaving the repetitions of
+ours and of the baseline alternate, so repetition i of both shares the machine's state,
+and the ratio is taken per repetition (real time, or the bytes_per_second counter where a
+row compares throughput)."""
 import json
+import os
 import sys
 
-# (what, ours, baseline, kind, limit); kinds:
-#   time        ours / baseline time must stay <= limit
-#   throughput  ours / baseline throughput must stay >= limit
-#   absolute    ours must stay <= limit nanoseconds; no baseline
-#   added       ours - baseline must stay <= limit nanoseconds
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "lib"))
+from benchlib import Row  # noqa: E402
+
+# (what, ours, baseline, kind, limit); kinds as in benchlib; "throughput" rows compare
+# bytes per second.
 ROWS = [
     ("JSON event parser, ~1 MB of records (in place, copy included)",
      "jsonParser/large", "rapidJsonReader/large", "throughput", 0.8),
-    ("JSON event parser, ~200-byte request (in place, copy included)",
+    ("JSON event parser, a ~200-byte request (in place, copy included)",
      "jsonParser/small", "rapidJsonReader/small", "time", 1.25),
+    ("JSON event parser, the daemon's ~200-byte answer to a stage (in place, copy included)",
+     "jsonParser/answer", "rapidJsonReader/answer", "time", 1.25),
     ("Log statement below the verbosity",
      "inactiveStatement", None, "absolute", 2.0),
     ("Log statement, one line to a file",
@@ -31,8 +36,9 @@ ROWS = [
 ]
 
 BASELINE_NAMES = {
-    "rapidJsonReader/large": "RapidJSON Reader (insitu)",
-    "rapidJsonReader/small": "RapidJSON Reader (insitu)",
+    "rapidJsonReader/large": "RapidJSON Reader (insitu), -O3",
+    "rapidJsonReader/small": "RapidJSON Reader (insitu), -O3",
+    "rapidJsonReader/answer": "RapidJSON Reader (insitu), -O3",
     "bareWrite": "fprintf + fflush of the same line",
     "fileLine": "the same line without rotation",
     "storeNewVersionPlain": "SQLite C API, same statements",
@@ -43,62 +49,43 @@ BASELINE_NAMES = {
 TO_NS = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
 
 
-def medians(paths):
+def repetitions(paths):
+    """benchmark name -> list of (nanoseconds, bytes per second) by repetition; a benchmark
+    that reported an error maps to None."""
     found = {}
     for path in paths:
         with open(path) as f:
             for entry in json.load(f)["benchmarks"]:
-                if entry.get("aggregate_name") != "median":
+                if entry.get("run_type") != "iteration":
                     continue
                 name = entry["run_name"].removesuffix("/real_time")
-                found[name] = {
-                    "ns": entry["real_time"] * TO_NS[entry["time_unit"]],
-                    "bps": entry.get("bytes_per_second"),
-                    "error": entry.get("error_occurred", False),
-                }
-    return found
-
-
-def time_text(ns):
-    for unit, scale in (("s", 1e9), ("ms", 1e6), ("µs", 1e3)):
-        if ns >= scale:
-            return f"{ns / scale:.3g} {unit}"
-    return f"{ns:.3g} ns"
-
-
-def rate_text(bps):
-    return f"{bps / 2**20:.0f} MiB/s"
+                runs = found.setdefault(name, {})
+                if runs is None or entry.get("error_occurred"):
+                    found[name] = None
+                    continue
+                runs[entry.get("repetition_index", 0)] = (
+                    entry["real_time"] * TO_NS[entry["time_unit"]], entry.get("bytes_per_second"))
+    return {name: [runs[i] for i in sorted(runs)] if runs is not None else None
+            for name, runs in found.items()}
 
 
 def row(results, what, ours, baseline, kind, limit):
-    mine = results.get(ours)
-    base = results.get(baseline) if baseline else None
+    unit = "B/s" if kind == "throughput" else "ns"
+    result = Row(what, BASELINE_NAMES.get(baseline), kind, unit, limit)
+    mine, base = results.get(ours), results.get(baseline) if baseline else None
     if mine is None or (baseline and base is None):
-        return [what, "missing", BASELINE_NAMES.get(baseline, "–"), "–", "–", "–", "no"]
-    if kind == "absolute":
-        return [what, time_text(mine["ns"]), "(absolute goal)", "–", "–",
-                f"≤ {limit:g} ns", "yes" if mine["ns"] <= limit else "no"]
-    if kind == "throughput":
-        ratio = mine["bps"] / base["bps"]
-        cells = [rate_text(mine["bps"]), rate_text(base["bps"]),
-                 f"{ratio:.2f}× throughput", f"≥ {limit:g}× throughput", ratio >= limit]
-    elif kind == "added":
-        added = mine["ns"] - base["ns"]
-        cells = [time_text(mine["ns"]), time_text(base["ns"]),
-                 f"{mine['ns'] / base['ns']:.2f}× time ({'+' if added >= 0 else '−'}{time_text(abs(added))} per line)",
-                 f"≤ +{time_text(limit)} per line", added <= limit]
-    else:
-        ratio = mine["ns"] / base["ns"]
-        cells = [time_text(mine["ns"]), time_text(base["ns"]),
-                 f"{ratio:.2f}× time", f"≤ {limit:g}× time", ratio <= limit]
-    met = cells[4] and not mine["error"] and not base["error"]
-    return [what, cells[0], BASELINE_NAMES[baseline], cells[1], cells[2], cells[3], "yes" if met else "no"]
+        result.note = "failed or missing"
+        return result
+    figure = 1 if kind == "throughput" else 0
+    for index, run in enumerate(mine):
+        result.add(run[figure], base[index][figure] if base else None)
+    return result
 
 
 def main():
-    results = medians(sys.argv[1:])
+    results = repetitions(sys.argv[1:])
     for spec in ROWS:
-        print("| " + " | ".join(row(results, *spec)) + " |")
+        row(results, *spec).emit()
 
 
 if __name__ == "__main__":

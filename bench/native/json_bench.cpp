@@ -1,7 +1,8 @@
-// The JSON event parser against RapidJSON's SAX reader on the same bytes. Both parse
+// The JSON event parser against RapidJSON's SAX reader on the same bytes: about 1 MB of
+// records, a request and the daemon's answer to a stage (both about 200 bytes). Both parse
 // in place (our parser always does; RapidJSON in its insitu mode), so every iteration
 // first copies the document into the same writable buffer for either of them: the copy
-// is part of both timings.
+// is part of both timings. RapidJSON is compiled here with -O3, as its users build it.
 #include "JsonException.h"
 #include "JsonParser.h"
 #include "SampleJson.h"
@@ -22,6 +23,12 @@ const QByteArray& largeDocument()
 const QByteArray& smallDocument()
 {
     static const QByteArray json = SampleJson::request();
+    return json;
+}
+
+const QByteArray& answerDocument()
+{
+    static const QByteArray json = SampleJson::stageAnswer();
     return json;
 }
 
@@ -89,5 +96,7 @@ BENCHMARK_CAPTURE(jsonParser, large, largeDocument)->UseRealTime();
 BENCHMARK_CAPTURE(rapidJsonReader, large, largeDocument)->UseRealTime();
 BENCHMARK_CAPTURE(jsonParser, small, smallDocument)->UseRealTime();
 BENCHMARK_CAPTURE(rapidJsonReader, small, smallDocument)->UseRealTime();
+BENCHMARK_CAPTURE(jsonParser, answer, answerDocument)->UseRealTime();
+BENCHMARK_CAPTURE(rapidJsonReader, answer, answerDocument)->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
 """Writes the deployment package that the package inspection benchmark reads.
 
-make_package.py <zip path> [<data files>]
+make_package.py <zip path> [<members> [<bytes per data file>]]
 
-A descriptor with ten parameters of every kind, a 20 KB EULA, a 10 KB icon and a data/
-tree of about 10 KB per file (2,000 files by default). The contents come from a fixed
+A descriptor with ten parameters of every kind, a 20 KB EULA, a 10 KB icon, an install
+script and a data/ tree of files of 10 KB each (or the size given) making up the number of
+members given (2,004 by default). The contents come from a fixed
 seed, so every run reads the same bytes; half of each data file is random bytes and half
 is text of random words, so deflate neither skips nor shrinks it to nothing.
 """
@@ -17,6 +18,8 @@ EULA_SIZE = 20 * 1024
 ICON_SIZE = 10 * 1024
 DATA_FILE_SIZE = 10 * 1024
 FILES_PER_DIR = 50
+# The descriptor, EULA, icon and install script.
+FIXED_MEMBERS = 4
 # A fixed time stamp keeps the archive identical from run to run.
 TIMESTAMP = (2024, 6, 11, 12, 0, 0)
 
@@ -109,7 +112,8 @@ def add(archive, name, contents):
 
 def main():
     path = sys.argv[1]
-    data_files = int(sys.argv[2]) if len(sys.argv) > 2 else 2000
+    data_files = (int(sys.argv[2]) if len(sys.argv) > 2 else 2004) - FIXED_MEMBERS
+    data_size = int(sys.argv[3]) if len(sys.argv) > 3 else DATA_FILE_SIZE
     rng = random.Random(SEED)
     # A PNG signature first, then bytes that hold NULs like a real image does.
     icon = b"\x89PNG\r\n\x1a\n" + rng.randbytes(ICON_SIZE - 8)
@@ -120,7 +124,7 @@ def main():
         add(archive, "scripts/install.sh", "#!/bin/sh\nexit 0\n")
         for index in range(data_files):
             name = f"data/module{index // FILES_PER_DIR:03d}/file{index % FILES_PER_DIR:03d}.php"
-            add(archive, name, data_file(rng, DATA_FILE_SIZE))
+            add(archive, name, data_file(rng, data_size))
 
 
 if __name__ == "__main__":

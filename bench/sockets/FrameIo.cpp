@@ -76,4 +76,14 @@ int connectUnix(const std::string& path)
     return fd;
 }
 
+bool exchange(const std::string& path, const std::string& framedRequest, std::string* answer)
+{
+    const int fd = connectUnix(path);
+    if (fd < 0)
+        return false;
+    const bool done = writeAll(fd, framedRequest) && readFrame(fd, answer);
+    ::close(fd);
+    return done;
+}
+
 } // namespace FrameIo

@@ -19,6 +19,10 @@ bool readFrame(int fd, std::string* payload);
 // A connected unix-domain stream socket, or -1.
 int connectUnix(const std::string& path);
 
+// One exchange over a fresh connection: connect, send the framed request, read the framed
+// answer into *answer, close; false when any step fails.
+bool exchange(const std::string& path, const std::string& framedRequest, std::string* answer);
+
 } // namespace FrameIo
 
 #endif

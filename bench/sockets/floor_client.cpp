@@ -3,26 +3,22 @@
 //
 //   bench-floor-client SOCKET_PATH REQUEST_PAYLOAD CALLS
 //
-// After CALLS/10 warm-up exchanges, times CALLS exchanges and prints the mean nanoseconds
-// per exchange.
+// After CALLS/10 warm-up exchanges, times CALLS exchanges one by one and prints the median
+// nanoseconds of an exchange (a mean would follow the few calls that waited for the CPU).
 #include "FrameIo.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
+#include <vector>
 
 namespace {
 
 bool exchange(const std::string& path, const std::string& framedRequest, std::string* answer)
 {
-    const int fd = FrameIo::connectUnix(path);
-    if (fd < 0)
-        return false;
-    const bool done = FrameIo::writeAll(fd, framedRequest) && FrameIo::readFrame(fd, answer);
-    ::close(fd);
-    return done && !answer->empty();
+    return FrameIo::exchange(path, framedRequest, answer) && !answer->empty();
 }
 
 bool run(const std::string& path, const std::string& framedRequest, long calls)
@@ -50,12 +46,18 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "exchange with %s failed\n", path.c_str());
         return 1;
     }
-    const auto start = std::chrono::steady_clock::now();
-    if (!run(path, framedRequest, calls)) {
-        std::fprintf(stderr, "exchange with %s failed\n", path.c_str());
-        return 1;
+    std::vector<double> times;
+    times.reserve(size_t(calls));
+    for (long i = 0; i < calls; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        if (!run(path, framedRequest, 1)) {
+            std::fprintf(stderr, "exchange with %s failed\n", path.c_str());
+            return 1;
+        }
+        const std::chrono::duration<double, std::nano> elapsed = std::chrono::steady_clock::now() - start;
+        times.push_back(elapsed.count());
     }
-    const std::chrono::duration<double, std::nano> elapsed = std::chrono::steady_clock::now() - start;
-    std::printf("%.0f\n", elapsed.count() / double(calls));
+    std::nth_element(times.begin(), times.begin() + calls / 2, times.end());
+    std::printf("%.0f\n", times[size_t(calls / 2)]);
     return 0;
 }

@@ -1,11 +1,11 @@
-// getStatus throughput of C simultaneous clients against one daemon: C threads, each
-// connecting, sending one framed request, reading the framed answer and closing, again and
-// again until the time is up.
+// Concurrent clients of one daemon: CLIENTS threads, each making one exchange after the
+// other (connect, send the framed request, read the framed answer, close) for SECONDS.
 //
-//   bench-load-client SOCKET_PATH CLIENTS SECONDS
+//   bench-load-client SOCKET_PATH REQUEST_PAYLOAD CLIENTS SECONDS
 //
-// Prints the answered calls per second and the number of calls that were refused (a
-// "busy" answer, or a connection that failed or was reset).
+// Prints "<exchanges per second> <failed exchanges>". An exchange fails when the connection
+// is refused or cut, or when the answer is not a success ("status":1), as a busy answer is
+// not; only exchanges that end inside the window count. Loopback only, bounded in time.
 #include "FrameIo.h"
 
 #include <atomic>
@@ -14,32 +14,32 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace {
 
-typedef std::chrono::steady_clock Clock;
+using Clock = std::chrono::steady_clock;
 
-struct Counts
-{
-    std::atomic<long> answered{0};
-    std::atomic<long> refused{0};
+struct Tally {
+    long done = 0;
+    long failed = 0;
 };
 
-void client(const std::string& path, Clock::time_point end, Counts* counts)
+bool exchange(const std::string& path, const std::string& framedRequest, std::string* answer)
 {
-    const std::string request = FrameIo::frame("{\"cmd\":\"getStatus\"}");
+    return FrameIo::exchange(path, framedRequest, answer) && answer->find("\"status\":1") != std::string::npos;
+}
+
+void client(const std::string& path, const std::string& framedRequest, Clock::time_point start,
+            Clock::time_point end, Tally* tally)
+{
+    std::this_thread::sleep_until(start);
     std::string answer;
     while (Clock::now() < end) {
-        const int fd = FrameIo::connectUnix(path);
-        const bool done = fd >= 0 && FrameIo::writeAll(fd, request) && FrameIo::readFrame(fd, &answer);
-        if (fd >= 0)
-            ::close(fd);
-        if (done && answer == "{\"status\":1}")
-            ++counts->answered;
-        else
-            ++counts->refused;
+        const bool ok = exchange(path, framedRequest, &answer);
+        if (Clock::now() >= end)
+            break;
+        ++(ok ? tally->done : tally->failed);
     }
 }
 
@@ -47,24 +47,31 @@ void client(const std::string& path, Clock::time_point end, Counts* counts)
 
 int main(int argc, char** argv)
 {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: %s SOCKET_PATH CLIENTS SECONDS\n", argv[0]);
+    if (argc != 5 || std::atoi(argv[3]) < 1 || std::atof(argv[4]) <= 0) {
+        std::fprintf(stderr, "usage: %s SOCKET_PATH REQUEST_PAYLOAD CLIENTS SECONDS\n", argv[0]);
         return 2;
     }
     const std::string path = argv[1];
-    const int clients = std::atoi(argv[2]);
-    const double seconds = std::atof(argv[3]);
-    if (clients < 1 || clients > 4096 || seconds <= 0 || seconds > 600) {
-        std::fprintf(stderr, "CLIENTS must be 1 to 4096 and SECONDS above 0 and at most 600\n");
-        return 2;
-    }
-    Counts counts;
-    const auto end = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+    const std::string framedRequest = FrameIo::frame(argv[2]);
+    const int clients = std::atoi(argv[3]);
+    const std::chrono::duration<double> window(std::atof(argv[4]));
+
+    // Every thread starts once all exist, so that the window sees all of them at work.
+    const Clock::time_point start = Clock::now() + std::chrono::milliseconds(100 + clients);
+    const Clock::time_point end = start + std::chrono::duration_cast<Clock::duration>(window);
+    std::vector<Tally> tallies(static_cast<size_t>(clients));
     std::vector<std::thread> threads;
+    threads.reserve(size_t(clients));
     for (int i = 0; i < clients; ++i)
-        threads.emplace_back(client, path, end, &counts);
+        threads.emplace_back(client, path, framedRequest, start, end, &tallies[size_t(i)]);
     for (std::thread& thread : threads)
         thread.join();
-    std::printf("%.0f %ld\n", double(counts.answered) / seconds, counts.refused.load());
-    return 0;
+
+    Tally total;
+    for (const Tally& tally : tallies) {
+        total.done += tally.done;
+        total.failed += tally.failed;
+    }
+    std::printf("%.0f %ld\n", double(total.done) / window.count(), total.failed);
+    return total.done > 0 ? 0 : 1;
 }

@@ -1,5 +1,7 @@
 #include "YDClientConnection.h"
 
+#include "YDWireContract.h"
+
 #include <cerrno>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -104,18 +106,9 @@ YDClientConnection::Outcome YDClientConnection::readRequest()
     }
 }
 
-QByteArray YDClientConnection::frame(const QByteArray& payload)
-{
-    QByteArray framed = QByteArray::number(payload.size());
-    framed.reserve(framed.size() + 1 + payload.size());
-    framed += ':';
-    framed += payload;
-    return framed;
-}
-
 YDClientConnection::Progress YDClientConnection::sendAnswer(const QByteArray& payload)
 {
-    _answer = frame(payload);
+    _answer = YDWireContract::frame(payload);
     _sent = 0;
     return continueSending();
 }

@@ -41,8 +41,6 @@ public:
     // Sends what the socket takes of the framed answer; continueSending() sends the rest.
     Progress sendAnswer(const QByteArray& payload);
     Progress continueSending();
-    // The payload's decimal byte length, ":" and the payload.
-    static QByteArray frame(const QByteArray& payload);
 
     // Closing a socket that holds unread bytes resets the connection, and the client may
     // then lose the answer. That can only happen when the client sent more than its

@@ -1,5 +1,7 @@
 #include "YDDaemonCommands.h"
 
+#include "YDWireContract.h"
+
 #include "YDDaemonError.h"
 #include "YDDaemonRequest.h"
 #include "YDDeploymentService.h"
@@ -28,7 +30,8 @@ bool YDDaemonCommands::isRead(const QByteArray& payload)
 {
     try {
         const QByteArray command = YDDaemonRequest::parse(payload).command();
-        return command == "getProducts" || command == "getProductById" || command == "getStatus";
+        return command == YDWireContract::GET_PRODUCTS || command == YDWireContract::GET_PRODUCT_BY_ID
+               || command == YDWireContract::GET_STATUS;
     } catch (const YDDaemonError&) {
         return true; // answered at once with its error
     }
@@ -55,7 +58,7 @@ std::optional<QByteArray> YDDaemonCommands::respond(const QByteArray& payload, b
     try {
         const YDDaemonRequest request = YDDaemonRequest::parse(payload);
         command = request.command();
-        const bool quick = command == "getStatus";
+        const bool quick = command == YDWireContract::GET_STATUS;
         if (!quick && !mayWait)
             return std::nullopt;
         yDebug1(YD_LOG) << "Request" << YDLogText::escaped(command) << endl;
@@ -63,7 +66,7 @@ std::optional<QByteArray> YDDaemonCommands::respond(const QByteArray& payload, b
             static const QByteArray statusAnswer = successAnswer(QString());
             return statusAnswer;
         }
-        if (command == "getProducts")
+        if (command == YDWireContract::GET_PRODUCTS)
             return productsAnswer(deadline);
         if (Clock::now() > deadline)
             throw YDDaemonError(YD_ERROR_TIMEOUT, "The daemon was too busy to start the command in time; try again");
@@ -95,26 +98,26 @@ QByteArray YDDaemonCommands::productsAnswer(Clock::time_point deadline)
 
 QString YDDaemonCommands::run(const YDDaemonRequest& request, const QByteArray& command, Clock::time_point deadline)
 {
-    if (command == "getProductById")
-        return _service.productJson(request.text("productId"));
-    if (command == "stage") {
-        return _service.stage(request.text("packagePath"),
-                              YDParameterParser::read(request.json("yarlParams"), "yarlParams"),
-                              YDParameterParser::read(request.json("userParams"), "userParams"), deadline);
+    if (command == YDWireContract::GET_PRODUCT_BY_ID)
+        return _service.productJson(request.text(YDWireContract::PRODUCT_ID));
+    if (command == YDWireContract::STAGE) {
+        return _service.stage(request.text(YDWireContract::PACKAGE_PATH),
+                              YDParameterParser::read(request.json(YDWireContract::YARL_PARAMS), "yarlParams"),
+                              YDParameterParser::read(request.json(YDWireContract::USER_PARAMS), "userParams"), deadline);
     }
-    if (command == "activate") {
-        if (request.flag("execRunOnceScripts"))
+    if (command == YDWireContract::ACTIVATE) {
+        if (request.flag(YDWireContract::EXEC_RUN_ONCE_SCRIPTS))
             throw YDDaemonError(YD_ERROR_INVALID_PARAMETER,
                                 "This daemon runs no package scripts; activate without execRunOnceScripts");
-        _service.activate(request.text("productId"), deadline);
+        _service.activate(request.text(YDWireContract::PRODUCT_ID), deadline);
         return QString();
     }
-    if (command == "rollback") {
-        _service.rollback(request.text("productId"), deadline);
+    if (command == YDWireContract::ROLLBACK) {
+        _service.rollback(request.text(YDWireContract::PRODUCT_ID), deadline);
         return QString();
     }
-    if (command == "remove") {
-        _service.remove(request.text("productId"), deadline);
+    if (command == YDWireContract::REMOVE) {
+        _service.remove(request.text(YDWireContract::PRODUCT_ID), deadline);
         return QString();
     }
     throw YDDaemonError(YD_ERROR_INVALID_PARAMETER, QString("Unknown command %1").arg(QString::fromUtf8(command)));

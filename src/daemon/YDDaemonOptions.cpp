@@ -6,6 +6,7 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFile>
+#include <grp.h>
 
 namespace {
 
@@ -14,6 +15,38 @@ const char* const DEFAULT_BINDING = "unix://yarl_deployment.sock";
 QString absolute(const QString& path)
 {
     return QDir::cleanPath(QDir::current().absoluteFilePath(path));
+}
+
+quint64 positiveNumber(const QCommandLineParser& parser, const QCommandLineOption& option, quint64 fallback)
+{
+    if (!parser.isSet(option))
+        return fallback;
+    bool converted = false;
+    const quint64 value = parser.value(option).toULongLong(&converted);
+    if (!converted || value == 0)
+        throw YException(QString("--%1 must be a positive whole number").arg(option.names().constFirst()));
+    return value;
+}
+
+int socketModeFrom(const QString& text)
+{
+    bool converted = false;
+    const int mode = text.toInt(&converted, 8);
+    if (!converted || mode < 0 || mode > 0777 || text.startsWith('-') || text.startsWith('+'))
+        throw YException("The socket mode must be an octal number from 0 to 777, such as 660: " + text);
+    return mode;
+}
+
+gid_t socketGroupFrom(const QString& text)
+{
+    bool numeric = false;
+    const uint gid = text.toUInt(&numeric);
+    if (numeric && gid != uint(gid_t(-1)))
+        return gid_t(gid);
+    const group* entry = ::getgrnam(text.toLocal8Bit().constData());
+    if (!entry)
+        throw YException("Unknown group " + text);
+    return entry->gr_gid;
 }
 
 int milliseconds(const QString& seconds, const char* option)
@@ -42,6 +75,10 @@ QString YDDaemonOptions::usage()
            "                   directory is private to the daemon's user)\n"
            "  --log-file FILE  (default: DATA-DIR/deployment_daemon.log)\n"
            "  --verbosity N    0 errors only ... 5 everything (default: 2)\n"
+           "  --max-stage-bytes N    most bytes a package's data/ may unpack to (default: 2 GiB)\n"
+           "  --max-stage-members N  most members a package's data/ may hold (default: 100000)\n"
+           "  --socket-mode OCTAL      permissions of the unix socket, such as 660 (default: umask)\n"
+           "  --socket-group NAME|GID  group of the unix socket, such as the web server's group\n"
            "  --allow-users L  comma-separated user names or ids that may connect to a unix socket\n"
            "                   besides root and the daemon's own user\n"
            "  --allow-groups L comma-separated group names or ids that may connect besides the\n"
@@ -51,7 +88,8 @@ QString YDDaemonOptions::usage()
            "  --command-time-limit S  seconds a command may wait for others (default: 30)\n"
            "  --help\n"
            "\n"
-           "Once it listens it prints one line: \"listening unix:PATH\" or \"listening tcp:HOST:PORT\".\n";
+           "Once it listens it prints one line in the module's notation:\n"
+           "\"listening unix://PATH\" or \"listening tcp://HOST:PORT\".\n";
 }
 
 YDDaemonOptions YDDaemonOptions::fromArguments(const QStringList& arguments)
@@ -64,14 +102,19 @@ YDDaemonOptions YDDaemonOptions::fromArguments(const QStringList& arguments)
     const QCommandLineOption installDir("install-dir", "", "dir");
     const QCommandLineOption logFile("log-file", "", "file");
     const QCommandLineOption verbosity("verbosity", "", "level", "2");
+    const QCommandLineOption maxStageBytes("max-stage-bytes", "", "bytes");
+    const QCommandLineOption maxStageMembers("max-stage-members", "", "count");
+    const QCommandLineOption socketMode("socket-mode", "", "octal");
+    const QCommandLineOption socketGroup("socket-group", "", "group");
     const QCommandLineOption help("help");
     const QCommandLineOption allowUsers("allow-users", "", "list");
     const QCommandLineOption allowGroups("allow-groups", "", "list");
     const QCommandLineOption maxClients("max-clients", "", "count", "128");
     const QCommandLineOption requestTimeLimit("request-time-limit", "", "seconds", "2");
     const QCommandLineOption commandTimeLimit("command-time-limit", "", "seconds", "30");
-    parser.addOptions({binding, config, tempDir, dataDir, installDir, logFile, verbosity, help, allowUsers,
-                       allowGroups, maxClients, requestTimeLimit, commandTimeLimit});
+    parser.addOptions({binding, config, tempDir, dataDir, installDir, logFile, verbosity, maxStageBytes,
+                       maxStageMembers, socketMode, socketGroup, allowUsers, allowGroups, maxClients,
+                       requestTimeLimit, commandTimeLimit, help});
     if (!parser.parse(arguments))
         throw YException(parser.errorText());
     if (!parser.positionalArguments().isEmpty())
@@ -101,6 +144,16 @@ YDDaemonOptions YDDaemonOptions::fromArguments(const QStringList& arguments)
     options._verbosity = parser.value(verbosity).toInt(&converted);
     if (!converted || options._verbosity < 0 || options._verbosity > 5)
         throw YException("The verbosity must be a number from 0 to 5");
+    options._stageQuota = YDStageQuota(
+        positiveNumber(parser, maxStageBytes, YDStageQuota::DEFAULT_MAX_DATA_BYTES),
+        positiveNumber(parser, maxStageMembers, YDStageQuota::DEFAULT_MAX_MEMBERS));
+
+    if ((parser.isSet(socketMode) || parser.isSet(socketGroup)) && options._binding.kind() != YDDaemonBinding::UNIX)
+        throw YException("--socket-mode and --socket-group apply to a unix socket only");
+    if (parser.isSet(socketMode))
+        options._socketMode = socketModeFrom(parser.value(socketMode));
+    if (parser.isSet(socketGroup))
+        options._socketGroup = socketGroupFrom(parser.value(socketGroup));
     options._allowedUsers = parser.value(allowUsers).split(',', Qt::SkipEmptyParts);
     options._allowedGroups = parser.value(allowGroups).split(',', Qt::SkipEmptyParts);
     options._maxClients = parser.value(maxClients).toInt(&converted);

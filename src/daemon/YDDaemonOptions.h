@@ -2,9 +2,11 @@
 #define YDDAEMONOPTIONS_H
 
 #include "YDDaemonBinding.h"
+#include "YDStageQuota.h"
 
 #include <QString>
 #include <QStringList>
+#include <sys/types.h>
 
 // How the daemon was asked to run: from its command line and, with --config, from a
 // php.ini-style file shared with PHP ("yarl.temp_dir", "yarl_deployment.default_binding"),
@@ -23,6 +25,10 @@ public:
     QString installDir() const { return _installDir; }
     QString logFile() const { return _logFile; }
     int verbosity() const { return _verbosity; }
+    YDStageQuota stageQuota() const { return _stageQuota; }
+    // Permission bits and group of a unix socket; -1 keeps what the system gives it.
+    int socketMode() const { return _socketMode; }
+    gid_t socketGroup() const { return _socketGroup; }
     // Names or ids of users and groups allowed beside the defaults.
     QStringList allowedUsers() const { return _allowedUsers; }
     QStringList allowedGroups() const { return _allowedGroups; }
@@ -39,6 +45,9 @@ private:
     QString _installDir;
     QString _logFile;
     int _verbosity = 2;
+    YDStageQuota _stageQuota;
+    int _socketMode = -1;
+    gid_t _socketGroup = gid_t(-1);
     QStringList _allowedUsers;
     QStringList _allowedGroups;
     int _maxClients = 128;

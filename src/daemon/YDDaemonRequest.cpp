@@ -1,5 +1,7 @@
 #include "YDDaemonRequest.h"
 
+#include "YDWireContract.h"
+
 #include "JsonException.h"
 #include "YDDaemonError.h"
 #include "YDDaemonRequestParser.h"
@@ -30,7 +32,7 @@ YDDaemonRequest YDDaemonRequest::parse(QByteArray payload)
 
 QByteArray YDDaemonRequest::command() const
 {
-    const Member cmd = member("cmd");
+    const Member cmd = member(YDWireContract::COMMAND);
     if (cmd.kind != STRING || cmd.bytes.isEmpty())
         refuse("The request names no command: \"cmd\" must be a non-empty string");
     if (cmd.bytes.contains('\0'))

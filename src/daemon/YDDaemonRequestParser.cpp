@@ -1,5 +1,7 @@
 #include "YDDaemonRequestParser.h"
 
+#include "YDWireContract.h"
+
 YDDaemonRequestParser::YDDaemonRequestParser() : JsonParser(false), _depth(0), _isObject(false)
 {
 }
@@ -16,7 +18,7 @@ YDDaemonRequest YDDaemonRequestParser::parseRequest(char* payload, int length)
 
 bool YDDaemonRequestParser::isJsonValued(const QByteArray& key)
 {
-    return key == "yarlParams" || key == "userParams";
+    return key == YDWireContract::YARL_PARAMS || key == YDWireContract::USER_PARAMS;
 }
 
 void YDDaemonRequestParser::setValue(YDDaemonRequest::Kind kind, const QByteArray& bytes, long number)

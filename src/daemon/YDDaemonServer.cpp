@@ -2,6 +2,7 @@
 
 #include "YDClientConnection.h"
 #include "YDDaemonCommands.h"
+#include "YDWireContract.h"
 #include "YDListeningSocket.h"
 #include "YDLog.h"
 #include "YDPeerPolicy.h"
@@ -217,7 +218,7 @@ void YDDaemonServer::refuse(int fd, const QString& text)
 {
     const QByteArray answer = YDDaemonCommands::errorAnswer(YD_ERROR_SERVER_ERR, text);
     if (_refusing >= MAX_REFUSING) {
-        const QByteArray frame = YDClientConnection::frame(answer);
+        const QByteArray frame = YDWireContract::frame(answer);
         [[maybe_unused]] const ssize_t sent =
             ::send(fd, frame.constData(), size_t(frame.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
         ::close(fd);

@@ -205,10 +205,6 @@ QString YDDeploymentService::stage(const QString& packagePath, YDPackageParamete
 {
     if (!QDir::isAbsolutePath(packagePath))
         refuse(QString("Package path %1 is refused: it must be absolute").arg(packagePath));
-    // Opening a FIFO or a device could block the command for good.
-    const QFileInfo packageFile(packagePath);
-    if (packageFile.exists() && !packageFile.isFile())
-        badPackage(packagePath, "it is not a regular file");
     if (yarlParams.getValue("baseUrl").isEmpty())
         refuse("Missing base URL: yarlParams must name it as \"baseUrl\"");
     const QString baseUrl = YDApplicationId::normalizeBaseUrl(yarlParams.getValue("baseUrl"));
@@ -231,6 +227,7 @@ QString YDDeploymentService::stage(const QString& packagePath, YDPackageParamete
         refuse(QString("Version %1 of %2 is active; activate another version before staging it again")
                    .arg(version, baseUrl));
 
+    _stageQuota.check(*package, packagePath, _tree.root());
     YDRegistry::JournalEntry install;
     install.action = INSTALL;
     install.baseUrl = baseUrl;

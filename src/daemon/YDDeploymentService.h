@@ -4,6 +4,7 @@
 #include "YDApplication.h"
 #include "YDPackageParameters.h"
 #include "YDRegistry.h"
+#include "YDStageQuota.h"
 
 #include "YDBaseUrlLocks.h"
 
@@ -46,6 +47,9 @@ public:
     YDDeploymentService(YDRegistry& registry, YDInstallTree& tree, const QString& packageWorkDir);
     ~YDDeploymentService();
 
+    // The most a stage may unpack; the defaults until set.
+    void setStageQuota(const YDStageQuota& quota) { _stageQuota = quota; }
+
     // {"<base URL>":<product>,...}
     QString productsJson();
     QString productJson(const QString& productId);
@@ -87,6 +91,7 @@ private:
     std::map<std::thread::id, std::unique_ptr<YDRegistry>> _threadRegistries;
     YDInstallTree& _tree;
     QString _packageWorkDir;
+    YDStageQuota _stageQuota;
     std::mutex _inspectionMutex;
     std::condition_variable _inspectionDone;
     bool _inspecting = false;

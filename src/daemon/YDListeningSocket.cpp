@@ -38,6 +38,12 @@ YDListeningSocket::~YDListeningSocket()
     close();
 }
 
+void YDListeningSocket::setUnixAccess(int mode, gid_t group)
+{
+    _unixMode = mode;
+    _unixGroup = group;
+}
+
 void YDListeningSocket::listen(const YDDaemonBinding& binding)
 {
     if (binding.kind() == YDDaemonBinding::UNIX)
@@ -82,8 +88,20 @@ void YDListeningSocket::listenUnix(const QByteArray& path)
         fail(QString("Unable to bind to %1").arg(QString::fromLocal8Bit(path)), error);
     }
     _unixPath = path;
-    _address = "unix:" + path;
+    _address = "unix://" + path;
+    applyUnixAccess(fd, path);
     startListening(fd, path.constData());
+}
+
+// Before listen(): until then a client's connect fails, so nobody connects under the
+// permissions the umask gave.
+void YDListeningSocket::applyUnixAccess(int fd, const QByteArray& path)
+{
+    _fd = fd; // closed and the file removed by close() when this fails
+    if (_unixGroup != gid_t(-1) && ::chown(path.constData(), uid_t(-1), _unixGroup) != 0)
+        fail(QString("Unable to give %1 to group %2").arg(QString::fromLocal8Bit(path)).arg(qint64(_unixGroup)), errno);
+    if (_unixMode >= 0 && ::chmod(path.constData(), mode_t(_unixMode)) != 0)
+        fail(QString("Unable to set the mode of %1 to %2").arg(QString::fromLocal8Bit(path)).arg(_unixMode, 3, 8, QChar('0')), errno);
 }
 
 void YDListeningSocket::listenTcp(const QByteArray& host, int port)
@@ -118,7 +136,9 @@ void YDListeningSocket::listenTcp(const QByteArray& host, int port)
     ::inet_ntop(local.ss_family, ip, text, sizeof text);
     const int boundPort = ntohs(local.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6*>(&local)->sin6_port
                                                             : reinterpret_cast<sockaddr_in*>(&local)->sin_port);
-    _address = "tcp:" + QByteArray(text) + ":" + QByteArray::number(boundPort);
+    // In the binding notation: an IPv6 address in brackets.
+    const QByteArray shownHost = local.ss_family == AF_INET6 ? '[' + QByteArray(text) + ']' : QByteArray(text);
+    _address = "tcp://" + shownHost + ":" + QByteArray::number(boundPort);
     startListening(fd, host.constData());
 }
 

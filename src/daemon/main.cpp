@@ -97,6 +97,7 @@ void serve(const YDDaemonOptions& options)
     registry.open(options.dataDir() + "/registry.db");
     YDInstallTree tree(options.installDir());
     YDDeploymentService service(registry, tree, packageWorkDir);
+    service.setStageQuota(options.stageQuota());
     service.recover();
     YDDaemonCommands commands(service, std::chrono::milliseconds(options.commandTimeLimit()));
     YDDaemonServer::Limits limits;
@@ -107,6 +108,7 @@ void serve(const YDDaemonOptions& options)
     YDDaemonServer server(commands, limits, isUnix ? &policy : nullptr);
 
     YDListeningSocket socket;
+    socket.setUnixAccess(options.socketMode(), options.socketGroup());
     socket.listen(options.binding());
     if (isUnix)
         allowPeers(policy, options, socket);

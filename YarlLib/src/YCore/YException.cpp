@@ -22,6 +22,12 @@ const char* YException::what() const noexcept
     return _local8Bit.constData();
 }
 
+QString YException::message() const
+{
+    what(); // adds the location prefix once
+    return _message;
+}
+
 const char* YException::getFile() const
 {
     return _file;

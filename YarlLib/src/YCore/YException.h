@@ -18,6 +18,8 @@ public:
 
     // The message, prefixed by "file:line " when a line is set; Latin-1 bytes.
     const char* what() const noexcept override;
+    // The same text undecoded, for callers that pass it on as text (no Latin-1 loss).
+    QString message() const;
     const char* getFile() const;
     quint32 getLine() const;
 

@@ -69,3 +69,18 @@ void YSemaphore::setErrorString(const QString& text)
 {
     m_semImpl->setErrorString(text);
 }
+
+int YSemaphore::errorCode() const
+{
+    return m_semImpl->errorCode();
+}
+
+bool YSemaphore::setOwner(uid_t uid, gid_t gid)
+{
+    return m_semImpl->setOwner(uid, gid);
+}
+
+QByteArray YSemaphore::keyFilePath() const
+{
+    return m_semImpl->keyFilePath();
+}

@@ -1,8 +1,10 @@
 #ifndef YSEMAPHORE_H
 #define YSEMAPHORE_H
 
+#include <QByteArray>
 #include <QString>
 #include <QtGlobal>
+#include <sys/types.h>
 
 class YSemaphoreImpl;
 
@@ -31,6 +33,14 @@ public:
     bool isOk() const;
     QString errorString() const;
     void setErrorString(const QString& text);
+    // The system's error number of the last failure (EAGAIN: a try found it taken); 0 when none.
+    int errorCode() const;
+
+    // Hands the key file, the id file and the semaphore set to another user and group,
+    // so that processes running as that user can use it (only root can do this for
+    // another user). False with the error text naming what could not be handed over.
+    bool setOwner(uid_t uid, gid_t gid);
+    QByteArray keyFilePath() const;
 
 private:
     YSemaphoreImpl* m_semImpl;

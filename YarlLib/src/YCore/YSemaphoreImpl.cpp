@@ -55,6 +55,7 @@ QByteArray YSemaphoreImpl::keyFilePath(const char* name)
 void YSemaphoreImpl::initialize(const char* name)
 {
     QByteArray path = keyFilePath(name);
+    m_keyFilePath = path;
     key_t key;
     if (!createKeyFile(path, &key))
         return;
@@ -100,7 +101,12 @@ bool YSemaphoreImpl::createKeyFile(const QByteArray& path, key_t* key)
 {
     int err = 0;
     struct stat opened;
-    int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0660);
+    // An existing file is opened without O_CREAT: with fs.protected_regular the system
+    // refuses O_CREAT on another user's file in a sticky directory even to root, and the
+    // key file of a web server's semaphore belongs to the server's user.
+    int fd = ::open(path.constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT)
+        fd = ::open(path.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0660);
     if (fd < 0 || fstat(fd, &opened) != 0)
         err = errno;
     if (fd >= 0)
@@ -138,7 +144,39 @@ void YSemaphoreImpl::writeIdFile(const QByteArray& keyFilePath) const
 
 void YSemaphoreImpl::fail(int err)
 {
+    m_lastErrno = err;
     _lastError = qt_error_string(err);
+}
+
+bool YSemaphoreImpl::failOwner(const QByteArray& what, int err)
+{
+    fail(err);
+    _lastError = QString::fromLocal8Bit(what) + ": " + _lastError;
+    return false;
+}
+
+bool YSemaphoreImpl::setOwner(uid_t uid, gid_t gid)
+{
+    if (m_semid < 0)
+        return failOwner(m_keyFilePath, EINVAL);
+    // lchown: a link put in the shared directory in place of a file is not followed.
+    if (::lchown(m_keyFilePath.constData(), uid, gid) != 0)
+        return failOwner(m_keyFilePath, errno);
+    // The id file is for other tools: it may be missing.
+    const QByteArray idFile = m_keyFilePath + "_semid";
+    if (::lchown(idFile.constData(), uid, gid) != 0 && errno != ENOENT)
+        return failOwner(idFile, errno);
+
+    struct semid_ds state;
+    semun arg;
+    arg.buf = &state;
+    if (semctl(m_semid, 0, IPC_STAT, arg) != 0)
+        return failOwner("semaphore set " + QByteArray::number(m_semid), errno);
+    state.sem_perm.uid = uid;
+    state.sem_perm.gid = gid;
+    if (semctl(m_semid, 0, IPC_SET, arg) != 0)
+        return failOwner("semaphore set " + QByteArray::number(m_semid), errno);
+    return true;
 }
 
 // Takes the count one unit at a time; units taken before a failure stay taken.
@@ -163,7 +201,7 @@ bool YSemaphoreImpl::doAcquire(quint32 count, bool block)
                 yDebug1(YDebug::STDERR) << "YSemaphoreImpl::acquire : " << "skipping interrupted system call" << endl;
                 continue;
             }
-            _lastError = qt_error_string(err);
+            fail(err);
             if (err == EAGAIN && !block)
                 return false; // held elsewhere: the expected answer of a try
             yDebug1(YDebug::STDERR) << int(getpid()) << ": YSemaphoreImpl::acquire: semid: " << m_semid
@@ -198,7 +236,7 @@ bool YSemaphoreImpl::release(quint32 count)
             yDebug1(YDebug::STDERR) << "YSemaphoreImpl::release : " << "skipping interrupted system call" << endl;
             continue;
         }
-        _lastError = qt_error_string(err);
+        fail(err);
         yDebug1(YDebug::STDERR) << "YSemaphoreImpl::release : " << _lastError << endl;
         return false;
     }

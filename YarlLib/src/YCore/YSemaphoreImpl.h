@@ -21,6 +21,7 @@ public:
 
     virtual QString errorString() const;
     void setErrorString(const QString& text);
+    int errorCode() const { return m_lastErrno; }
 
     // Operations are taken with the kernel's undo, so a process that dies holding the
     // semaphore gives its count back.
@@ -34,8 +35,14 @@ public:
     void remove();
     bool isOk() const { return m_isOk; }
 
+    // Gives the key file, the id file and the set to uid and gid (semctl IPC_SET keeps
+    // the permission bits), so that a web server's root master can create the semaphore
+    // for its workers. False with the system's reason in errorString().
+    bool setOwner(uid_t uid, gid_t gid);
+
     // "ysemfile_<name><INSTALLATION_UID>" in YARL_TMPDIR, else TMPDIR, else /tmp.
     static QByteArray keyFilePath(const char* name);
+    QByteArray keyFilePath() const { return m_keyFilePath; }
 
 protected:
     void initialize(const char* name);
@@ -45,11 +52,14 @@ private:
     bool createKeyFile(const QByteArray& path, key_t* key);
     void writeIdFile(const QByteArray& keyFilePath) const;
     void fail(int err);
+    bool failOwner(const QByteArray& what, int err);
 
     int m_semid;
     bool m_isOk;
     quint32 m_initialCount;
     QString _lastError;
+    int m_lastErrno = 0;
+    QByteArray m_keyFilePath;
 };
 
 #endif

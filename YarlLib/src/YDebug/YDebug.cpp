@@ -5,6 +5,7 @@
 #include "YMutex.h"
 
 #include <ctime>
+#include <fcntl.h>
 #include <pthread.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -99,6 +100,12 @@ void YDebug::setRotationSize(StreamId id, int logRotationSize)
     }
 }
 
+bool YDebug::setLogFileOwner(StreamId id, uid_t uid, gid_t gid)
+{
+    YDebugSink* sink = getSink(id);
+    return sink && sink->setOwner(uid, gid);
+}
+
 void YDebug::setTimestampWithMilliseconds(bool withMilliseconds)
 {
     _timestampFormat = withMilliseconds ? _TIMESTAMP_FORMAT_WITH_MILLISECONDS
@@ -120,11 +127,25 @@ YDebug::YDebugSink* YDebug::createSink(FILE* fd, debug_level_t debugLevel, const
     return new YDebugSink(fd, debugLevel, streamName, false);
 }
 
+// As fopen(filename, "a"), except that a process running as root follows no symbolic
+// link: a web server's master opens the log in a directory that its workers' user may
+// own, and the workers write through the stream the master opened.
+static FILE* openForAppending(const char* filename)
+{
+    const int fd = ::open(filename, O_WRONLY | O_CREAT | O_APPEND | (geteuid() == 0 ? O_NOFOLLOW : 0), 0666);
+    if (fd < 0)
+        return nullptr;
+    FILE* file = fdopen(fd, "a");
+    if (!file)
+        ::close(fd);
+    return file;
+}
+
 YDebug::YDebugSink* YDebug::createSink(const char* filename, debug_level_t debugLevel, const QByteArray& streamName)
 {
     if (!filename)
         return nullptr;
-    FILE* file = fopen(filename, "a");
+    FILE* file = openForAppending(filename);
     if (!file)
         return nullptr;
     YDebugSink* sink = new YDebugSink(file, debugLevel, streamName, true);

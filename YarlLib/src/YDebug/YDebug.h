@@ -6,6 +6,7 @@
 #include <QString>
 #include <QtGlobal>
 #include <cstdio>
+#include <sys/types.h>
 
 class YDebug;
 class YSemaphore;
@@ -54,6 +55,11 @@ public:
     static void setDebugLevel(StreamId id, int newDebugLevel);
     static debug_level_t getDebugLevel(StreamId id);
     static void setRotationSize(StreamId id, int logRotationSize);
+    // Gives the stream's log file, its rotated copies and its rotation semaphore to uid
+    // and gid: a web server's master started as root calls this so that its workers,
+    // running as the server's user, can rotate. A failure is logged at WARNING on the
+    // stream and on standard error; false then.
+    static bool setLogFileOwner(StreamId id, uid_t uid, gid_t gid);
     static void registerCrashHandler(StreamId id);
     static void setTimestampWithMilliseconds(bool withMilliseconds);
     static void setPrintProcessIdAndThreadId(bool print);
@@ -93,6 +99,7 @@ private:
     class YDebugSink;
 
     YDebug(StreamId id, debug_level_t level);
+    YDebug(YDebugSink* sink, debug_level_t level);
     static YDebugSink* getSink(StreamId id);
     static YDebugSink* createSink(FILE* fd, debug_level_t debugLevel, const QByteArray& streamName);
     static YDebugSink* createSink(const char* filename, debug_level_t debugLevel, const QByteArray& streamName);
@@ -148,8 +155,12 @@ inline YDebug::YDebugSink* YDebug::getSink(StreamId id)
     return sink ? sink : _sinkList[1];
 }
 
-inline YDebug::YDebug(StreamId id, debug_level_t level)
-    : _sink(getSink(id)), _debugLevel(level), _movedToNewLine(true), _space(true),
+inline YDebug::YDebug(StreamId id, debug_level_t level) : YDebug(getSink(id), level)
+{
+}
+
+inline YDebug::YDebug(YDebugSink* sink, debug_level_t level)
+    : _sink(sink), _debugLevel(level), _movedToNewLine(true), _space(true),
       _active(_sink && _sink->isWritableAt(level)), _hex(false)
 {
 }

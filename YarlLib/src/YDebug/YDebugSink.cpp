@@ -6,12 +6,15 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <cerrno>
 #include <limits>
+#include <sys/stat.h>
 #include <unistd.h>
 
 YDebug::YDebugSink::YDebugSink(FILE* fstream, debug_level_t level, const QByteArray& streamName, bool ownsStream)
     : _globalDebugLevel(level), _fstream(fstream), _ownsStream(ownsStream), _streamName(streamName),
-      _rotatable(false), _maxSize(0), _rotationSem(nullptr), _isDummy(false)
+      _rotatable(false), _maxSize(0), _rotationSem(nullptr), _isDummy(false), _ownerUid(uid_t(-1)),
+      _ownerGid(gid_t(-1)), _failureReportedBy(0)
 {
 }
 
@@ -50,14 +53,96 @@ void YDebug::YDebugSink::reportFlushed()
     if (getLogSize() <= _maxSize)
         return;
     try {
-        if (!_rotationSem->tryAcquire(1))
-            return;
-        if (getLogSize() > _maxSize)
-            rotateLogFile();
-        _rotationSem->release(1);
+        if (!tryRotation())
+            reportRotationFailure(_rotationError);
     } catch (const YException&) {
         // A failing lock only means no rotation this time.
     }
+}
+
+// False with _rotationError set when the rotation failed for a reason an operator must
+// know; true also when another process holds the lock or a copy of that name exists.
+bool YDebug::YDebugSink::tryRotation()
+{
+    _rotationError.clear();
+    if (!_rotationSem->isOk() || !_rotationSem->tryAcquire(1)) {
+        if (_rotationSem->isOk() && _rotationSem->errorCode() == EAGAIN)
+            return true; // another process checks or rotates
+        _rotationError = QStringLiteral("semaphore %1 (key file %2): %3")
+                             .arg(QString::fromLocal8Bit(_rotationSemName),
+                                  QString::fromLocal8Bit(_rotationSem->keyFilePath()), _rotationSem->errorString());
+        return false;
+    }
+    if (getLogSize() > _maxSize)
+        rotateLogFile();
+    _rotationSem->release(1);
+    return _rotationError.isEmpty();
+}
+
+// Once per process, so that a rotation failing at every line does not flood the log,
+// yet every worker of a web server tells about its own failure.
+void YDebug::YDebugSink::reportRotationFailure(const QString& reason)
+{
+    if (_failureReportedBy == getpid())
+        return;
+    _failureReportedBy = getpid();
+    writeWarning(QStringLiteral("Log rotation of %1 failed (uid %2): %3")
+                     .arg(QString::fromLocal8Bit(_sinkFilePath))
+                     .arg(qint64(geteuid()))
+                     .arg(reason));
+}
+
+// On this log and on standard error, where an operator looks when the log itself is
+// the problem.
+void YDebug::YDebugSink::writeWarning(const QString& text)
+{
+    YDebug(this, YWARNING) << text << endl;
+    yDebugWarning(YDebug::STDERR) << "[" + _streamName + "]" << text << endl;
+}
+
+bool YDebug::YDebugSink::setOwner(uid_t uid, gid_t gid)
+{
+    _ownerUid = uid;
+    _ownerGid = gid;
+    if (_sinkFilePath.isEmpty())
+        return true;
+    // The directory belongs to the user the file is given to, who may have put a link
+    // there: only the regular file this process has open is given, through its handle.
+    const int err = isOpenFileAtPath(fileno(_fstream)) ? 0 : ELOOP;
+    if (err != 0 || ::fchown(fileno(_fstream), uid, gid) != 0) {
+        writeWarning(QStringLiteral("Cannot give the log file %1 to uid %2 gid %3: %4")
+                         .arg(QString::fromLocal8Bit(_sinkFilePath))
+                         .arg(qint64(uid))
+                         .arg(qint64(gid))
+                         .arg(qt_error_string(err != 0 ? err : errno)));
+        return false;
+    }
+    return handOverSemaphore();
+}
+
+// Whether the log's path still names the regular file open at fd. For root the path
+// must not be a symbolic link at all: the log directory may belong to the web server's
+// user, who could point a link at any file of the system.
+bool YDebug::YDebugSink::isOpenFileAtPath(int fd) const
+{
+    struct stat opened;
+    struct stat named;
+    const int found = geteuid() == 0 ? ::lstat(_sinkFilePath.constData(), &named)
+                                     : ::stat(_sinkFilePath.constData(), &named);
+    return fd >= 0 && ::fstat(fd, &opened) == 0 && found == 0 && S_ISREG(named.st_mode)
+           && named.st_ino == opened.st_ino && named.st_dev == opened.st_dev;
+}
+
+bool YDebug::YDebugSink::handOverSemaphore()
+{
+    if (!_rotationSem || !hasOwner() || _rotationSem->setOwner(_ownerUid, _ownerGid))
+        return true;
+    writeWarning(QStringLiteral("Cannot give the rotation semaphore %1 to uid %2 gid %3: %4")
+                     .arg(QString::fromLocal8Bit(_rotationSemName))
+                     .arg(qint64(_ownerUid))
+                     .arg(qint64(_ownerGid))
+                     .arg(_rotationSem->errorString()));
+    return false;
 }
 
 // Copies everything up to the current end of the file, including what other processes
@@ -90,13 +175,34 @@ bool YDebug::YDebugSink::rotateLogFile()
     QFile log(path);
     QFile copy(rotatedPath);
     // Read and write: the same handle empties the very file that was copied.
-    if (!log.open(QIODevice::ReadWrite | QIODevice::Unbuffered))
+    if (!log.open(QIODevice::ReadWrite | QIODevice::Unbuffered)) {
+        _rotationError = QStringLiteral("cannot open %1 for writing: %2").arg(path, log.errorString());
         return false;
-    if (!copy.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
-        return false; // a copy of that name exists already: it stays as it is
+    }
+    // Another file put in the log's place (a link planted in the log directory) is never
+    // copied or emptied, least of all by a root master.
+    if (!isOpenFileAtPath(log.handle()) || !isOpenFileAtPath(fileno(_fstream))) {
+        _rotationError = QStringLiteral("%1 is no longer the log file this process writes").arg(path);
+        return false;
+    }
+    if (!copy.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
+        // A copy of that name exists already (a rotation within the same second): it
+        // stays as it is, and that is no failure to report.
+        if (!QFileInfo::exists(rotatedPath))
+            _rotationError = QStringLiteral("cannot create %1: %2").arg(rotatedPath, copy.errorString());
+        return false;
+    }
     // Before any content: a private log must not be readable through its copy.
     copy.setPermissions(_handleToCheckSize.permissions());
+    if (hasOwner() && geteuid() == 0 && ::fchown(copy.handle(), _ownerUid, _ownerGid) != 0)
+        _rotationError = QStringLiteral("cannot give %1 to uid %2: %3")
+                             .arg(rotatedPath)
+                             .arg(qint64(_ownerUid))
+                             .arg(qt_error_string(errno));
     bool emptied = copyToTheEnd(log, copy) && log.resize(0);
+    if (!emptied)
+        _rotationError = QStringLiteral("cannot copy %1 to %2 and empty it: %3")
+                             .arg(path, rotatedPath, log.error() != QFile::NoError ? log.errorString() : copy.errorString());
     copy.close();
     if (!emptied)
         copy.remove();
@@ -137,6 +243,7 @@ void YDebug::YDebugSink::setRotationSize(int size)
     _handleToCheckSize.setFileName(path);
     _handleToCheckSize.open(QIODevice::ReadOnly);
     // Every process logging to a file of this name shares one semaphore.
-    QByteArray name = QFileInfo(path).baseName().toLocal8Bit() + "_rotationSem";
-    _rotationSem = new YSemaphore(1, name.constData());
+    _rotationSemName = QFileInfo(path).baseName().toLocal8Bit() + "_rotationSem";
+    _rotationSem = new YSemaphore(1, _rotationSemName.constData());
+    handOverSemaphore();
 }

@@ -31,9 +31,20 @@ public:
     qint32 getLogSize();
     void setRotationSize(int size);
 
+    // The user and group that the log file, its rotated copies and the rotation
+    // semaphore are given to (a root master hands them to its workers).
+    bool setOwner(uid_t uid, gid_t gid);
+
     debug_level_t _globalDebugLevel;
 
 private:
+    bool hasOwner() const { return _ownerUid != uid_t(-1); }
+    bool isOpenFileAtPath(int fd) const;
+    bool handOverSemaphore();
+    bool tryRotation();
+    void reportRotationFailure(const QString& reason);
+    void writeWarning(const QString& text);
+
     FILE* _fstream;
     bool _ownsStream;
     QByteArray _streamName;
@@ -42,7 +53,12 @@ private:
     qint32 _maxSize;
     QFile _handleToCheckSize;
     YSemaphore* _rotationSem;
+    QByteArray _rotationSemName;
     bool _isDummy;
+    uid_t _ownerUid;
+    gid_t _ownerGid;
+    QString _rotationError;  // why the last rotation failed; empty when it only collided
+    pid_t _failureReportedBy; // a failing rotation is reported once per process
 };
 
 #endif

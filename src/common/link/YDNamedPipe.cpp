@@ -18,6 +18,7 @@ YDNamedPipe::~YDNamedPipe() = default;
 void YDNamedPipe::setFailure(YNP_ERROR error, int errorNumber)
 {
     _lastError = error;
+    _lastErrorNumber = errorNumber;
     setLastErrorString(std::strerror(errorNumber));
 }
 
@@ -96,6 +97,7 @@ bool YDNamedPipe::read(char* data, size_t dataLength, size_t* dataRead, long tim
     if (received == 0) {
         // End of stream sets no errno, so the system has no description of it.
         _lastError = YNP_CONNECTION_CLOSED;
+        _lastErrorNumber = 0;
         _lastErrorString = QStringLiteral("Connection closed by peer");
         return false;
     }

@@ -40,23 +40,27 @@ public:
     void setLastError(YNP_ERROR error) { _lastError = error; }
     void setLastErrorString(const char* text) { _lastErrorString = QString::fromLatin1(text); }
     QString getLastErrorString() const { return _lastErrorString; }
+    // The system's error number behind the last failure; 0 when none was involved.
+    int getLastErrorNumber() const { return _lastErrorNumber; }
 
 protected:
     void setPipePath(const char* path) { _pipePath = QByteArray(path); }
     void setPipeHandle(int handle) { _pipeHandle = handle; }
     // Records a failure with the system's description of errorNumber.
     void setFailure(YNP_ERROR error, int errorNumber);
+    // Waits until the descriptor is ready for events; a time-out or failure is recorded.
+    bool waitOrFail(short events, long timeToLive);
 
     int _pipeHandle;
 
 private:
     enum WaitResult { READY, TIMED_OUT, WAIT_FAILED };
     WaitResult waitFor(short events, long timeToLive);
-    bool waitOrFail(short events, long timeToLive);
 
     QByteArray _pipePath;
     YNP_ERROR _lastError;
     QString _lastErrorString;
+    int _lastErrorNumber = 0;
 };
 
 #endif

@@ -6,61 +6,54 @@
 
 #include <memory>
 
-namespace {
-const char* const DOCUMENT_TYPE = "package_descriptor";
-}
-
-YDPackageDescriptorHandler::YDPackageDescriptorHandler() : _domDoc(DOCUMENT_TYPE)
-{
-}
+YDPackageDescriptorHandler::YDPackageDescriptorHandler() = default;
 
 bool YDPackageDescriptorHandler::setFile(const QString& path)
 {
-    _filePath = path;
-    _fileContents.clear();
-    _domDoc = QDomDocument(DOCUMENT_TYPE);
-
     QByteArray bytes;
     QString readError;
     if (!YDPackageFile::read(path, &bytes, &readError)) {
+        _filePath = path;
+        _fileContents.clear();
+        _document.clear();
         setErrorString(QString("Unable to open XML file at %1. %2").arg(path, readError));
         return false;
     }
-    _fileContents = YDPackageFile::toText(bytes);
+    return setContents(bytes, path);
+}
 
+bool YDPackageDescriptorHandler::setContents(const QByteArray& bytes, const QString& origin)
+{
+    _filePath = origin;
+    _fileContents = YDPackageFile::toText(bytes);
     // The parser honours the encoding the XML text declares, so the document may read
     // non-ASCII content differently from the raw text kept above.
-    if (!_domDoc.setContent(bytes, false)) {
-        _domDoc = QDomDocument(DOCUMENT_TYPE);
-        setErrorString(QString("Bad XML file at %1").arg(path));
+    if (!_document.read(bytes)) {
+        setErrorString(_document.passedBound() ? QString("Bad XML file at %1. %2").arg(origin, _document.errorText())
+                                               : QString("Bad XML file at %1").arg(origin));
         return false;
     }
     return true;
 }
 
-QString YDPackageDescriptorHandler::childText(const QString& name) const
-{
-    return _domDoc.documentElement().firstChildElement(name).text();
-}
-
 QString YDPackageDescriptorHandler::getApplicationName() const
 {
-    return childText("name");
+    return _document.name();
 }
 
 QString YDPackageDescriptorHandler::getApplicationVersion() const
 {
-    return _domDoc.documentElement().firstChildElement("version").firstChildElement("release").text();
+    return _document.release();
 }
 
 QString YDPackageDescriptorHandler::getApplicationIcon() const
 {
-    return childText("icon");
+    return _document.icon();
 }
 
 QString YDPackageDescriptorHandler::getApplicationEula() const
 {
-    return childText("eula");
+    return _document.eula();
 }
 
 QString YDPackageDescriptorHandler::getPrerequisites() const
@@ -79,11 +72,10 @@ QString YDPackageDescriptorHandler::getPrerequisites() const
 QStringList YDPackageDescriptorHandler::createParametersIni() const
 {
     QStringList lines;
-    const QDomElement parameters = _domDoc.documentElement().firstChildElement("parameters");
-    for (QDomNode node = parameters.firstChild(); !node.isNull(); node = node.nextSibling()) {
-        // A comment or text node among the parameters becomes an empty element and so an
+    for (const YDParameterElement& element : _document.parameters()) {
+        // A comment or text node among the parameters reads as an empty element and so an
         // invalid parameter, which spoils the whole form description.
-        const std::unique_ptr<YDPackageParameter> parameter(YDPackageParameter::fromXml(node.toElement()));
+        const std::unique_ptr<YDPackageParameter> parameter(YDPackageParameter::fromXml(element));
         if (parameter->id().isEmpty()) {
             yDebugError(YD_LOG) << "Unable to read deployment parameters from descriptor at" << _filePath
                                 << endl;

@@ -1,13 +1,14 @@
 #ifndef YDPACKAGEDESCRIPTORHANDLER_H
 #define YDPACKAGEDESCRIPTORHANDLER_H
 
+#include "YDDescriptorReader.h"
 #include "YDObject.h"
 
-#include <QDomDocument>
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
-// Reads an extracted package_descriptor.xml and answers what the package object asks:
+// Reads a package_descriptor.xml and answers what the package object asks:
 // name, version, the EULA and icon member paths, the prerequisites block and the form
 // description of the deployment parameters. Each path step takes the first child element
 // of that name; element text is all character data inside, untrimmed.
@@ -19,6 +20,8 @@ public:
     // Reads and parses the file. False when it cannot be read or is not well-formed XML;
     // the reason is in errorString().
     bool setFile(const QString& path);
+    // The same for a descriptor already in memory; origin names it in messages.
+    bool setContents(const QByteArray& bytes, const QString& origin);
 
     QString getApplicationName() const;
     QString getApplicationVersion() const;
@@ -32,11 +35,9 @@ public:
     QStringList createParametersIni() const;
 
 private:
-    QString childText(const QString& name) const;
-
     QString _filePath;
     QString _fileContents;
-    QDomDocument _domDoc;
+    YDDescriptorReader _document;
 };
 
 #endif

@@ -9,17 +9,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QScopeGuard>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <limits>
 
 namespace {
 
 const char* const DESCRIPTOR_FILE = "package_descriptor.xml";
-const quint64 UNBOUNDED = std::numeric_limits<quint64>::max();
 
 // A member path taken from the descriptor names a file below the temporary directory.
 bool staysInsideDirectory(const QString& memberPath)
@@ -27,15 +24,6 @@ bool staysInsideDirectory(const QString& memberPath)
     return !memberPath.startsWith('/') && !memberPath.split('/').contains("..");
 }
 
-// A member that the unzip program extracted may be a symbolic link, or lie below one;
-// reading through it would read a file outside the package.
-bool liesInside(const QString& filePath, const QString& dir)
-{
-    const QFileInfo file(filePath);
-    return !file.exists() || file.canonicalFilePath().startsWith(QFileInfo(dir).canonicalFilePath() + "/");
-}
-
-const char* const OUTSIDE_TEXT = "The file lies outside the package directory.";
 
 } // namespace
 
@@ -110,12 +98,6 @@ QString YDPackageHandler::createTempDir()
 
 bool YDPackageHandler::unZip(const QString& source, const QString& targetDir, const QString& targetName)
 {
-    return unZip(source, targetDir, targetName, UNBOUNDED);
-}
-
-bool YDPackageHandler::unZip(const QString& source, const QString& targetDir, const QString& targetName,
-                             quint64 maxMemberSize)
-{
     if (!QFileInfo(targetDir).isWritable()) {
         fail(YD_ERROR_FILE_ERROR, QString("YDPackageHandler::unZip:: cannot write to %1").arg(targetDir));
         return false;
@@ -131,7 +113,7 @@ bool YDPackageHandler::unZip(const QString& source, const QString& targetDir, co
     const QStringList arguments{"-uo", package, source, "-d", targetDir};
     yDebug1(YD_LOG) << "Executing:" << program + " " + arguments.join(' ') << endl;
 
-    const bool extracted = _unzipDir.isEmpty() ? extractInProcess(source, targetDir, maxMemberSize)
+    const bool extracted = _unzipDir.isEmpty() ? extractInProcess(source, targetDir)
                                                : runUnzipProgram(program, arguments);
     if (!extracted)
         return false;
@@ -141,15 +123,15 @@ bool YDPackageHandler::unZip(const QString& source, const QString& targetDir, co
     return true;
 }
 
-bool YDPackageHandler::extractInProcess(const QString& source, const QString& targetDir, quint64 maxMemberSize)
+bool YDPackageHandler::extractInProcess(const QString& source, const QString& targetDir)
 {
-    YDZipExtractor ownExtractor(_packageFile);
-    YDZipExtractor& extractor = _inspectionExtractor ? *_inspectionExtractor : ownExtractor;
-    extractor.setMaxMemberSize(maxMemberSize);
+    YDZipExtractor extractor(_packageFile);
     if (extractor.extract(source, targetDir))
         return true;
     yDebug1(YD_LOG) << "Failed executing unzip." << extractor.errorText() << endl;
-    if (extractor.failure() == YDZipExtractor::MEMBER_TOO_LARGE)
+    // A missing member is the caller's to judge (a package may have no scripts); a package
+    // that cannot be read or a member that cannot be written is an error with a reason.
+    if (extractor.failure() != YDZipExtractor::MEMBER_MISSING)
         fail(YD_ERROR_FILE_ERROR, "YDPackageHandler::unZip:: " + extractor.errorText());
     return false;
 }
@@ -181,9 +163,29 @@ bool YDPackageHandler::renameDataDir(const QString& targetDir, const QString& ta
 QString YDPackageHandler::extractPackageScripts()
 {
     const QString tempDir = createTempDir();
-    if (tempDir.isEmpty() || !unZip("scripts/*", tempDir, QString()))
+    if (tempDir.isEmpty())
         return QString();
+    if (!unZip("scripts/*", tempDir, QString())) {
+        QDir(tempDir).removeRecursively();
+        return QString();
+    }
     return tempDir + "/scripts";
+}
+
+bool YDPackageHandler::measureMembers(const QString& pattern, quint64* totalSize, quint64* memberCount)
+{
+    YDZipExtractor archive(_packageFile);
+    if (archive.measure(pattern, totalSize, memberCount))
+        return true;
+    fail(YD_ERROR_FILE_ERROR, archive.errorText());
+    return false;
+}
+
+void YDPackageHandler::refuseReading(const QString& reason)
+{
+    _isInited = true;
+    _isOk = false;
+    fail(YD_ERROR_FILE_ERROR, QString("Can't read package file %1: %2.").arg(_packageFile, reason));
 }
 
 bool YDPackageHandler::initData()
@@ -199,72 +201,65 @@ bool YDPackageHandler::initData()
         fail(YD_ERROR_FILE_ERROR, QString("Can't read package file %1.").arg(_packageFile));
         return false;
     }
-    const QString tempDir = createTempDir();
-    if (tempDir.isEmpty())
-        return false;
-    _inspectionExtractor = std::make_unique<YDZipExtractor>(_packageFile);
-    _inspectionExtractor->keepArchiveOpen();
-    const auto releaseExtractor = qScopeGuard([this] { _inspectionExtractor.reset(); });
-    if (!unZip(DESCRIPTOR_FILE, tempDir, QString(), YDPackageFile::MAX_SIZE))
-        return false;
-
-    const QString descriptorPath = tempDir + "/" + DESCRIPTOR_FILE;
-    YDPackageDescriptorHandler descriptor;
-    const bool inside = extractedSafely(descriptorPath, tempDir);
-    if (!inside || !descriptor.setFile(descriptorPath)) {
-        fail(YD_ERROR_FILE_ERROR, QString("Unable read descriptor file %1. %2")
-                                      .arg(descriptorPath, inside ? descriptor.errorString() : OUTSIDE_TEXT));
+    // One archive, opened once, for the three members.
+    YDZipExtractor archive(_packageFile);
+    archive.keepArchiveOpen();
+    archive.setMaxMemberSize(YDPackageFile::MAX_SIZE);
+    QByteArray descriptorBytes;
+    if (!archive.readMember(DESCRIPTOR_FILE, &descriptorBytes)) {
+        failReadingDescriptor(archive);
         return false;
     }
-    QFile::remove(descriptorPath);
+    YDPackageDescriptorHandler descriptor;
+    if (!descriptor.setContents(descriptorBytes, DESCRIPTOR_FILE)) {
+        fail(YD_ERROR_FILE_ERROR,
+             QString("Unable read descriptor file %1. %2").arg(DESCRIPTOR_FILE, descriptor.errorString()));
+        return false;
+    }
+    descriptorBytes.clear();
     _appVersion = descriptor.getApplicationVersion();
     _packageParameters = descriptor.createParametersIni();
     _appName = descriptor.getApplicationName();
     _preqsXml = descriptor.getPrerequisites();
 
     QByteArray eula;
-    if (!readMember(descriptor.getApplicationEula(), tempDir, "eula", &eula))
+    if (!readMember(archive, descriptor.getApplicationEula(), "eula", &eula))
         return false;
     _appEula = YDPackageFile::toText(eula);
-    if (!readMember(descriptor.getApplicationIcon(), tempDir, "icon", &_appIcon))
+    if (!readMember(archive, descriptor.getApplicationIcon(), "icon", &_appIcon))
         return false;
     _isOk = true;
     return true;
 }
 
-// Extracts one member that the descriptor names, reads it and deletes the extracted file.
-// An empty path names no member and reads nothing.
-// The in-process extraction never creates a symbolic link, while the unzip program
-// restores those the archive holds.
-bool YDPackageHandler::extractedSafely(const QString& filePath, const QString& tempDir) const
+void YDPackageHandler::failReadingDescriptor(const YDZipExtractor& archive)
 {
-    return _unzipDir.isEmpty() || liesInside(filePath, tempDir);
+    switch (archive.failure()) {
+    case YDZipExtractor::ARCHIVE_UNREADABLE:
+        fail(YD_ERROR_FILE_ERROR, archive.errorText());
+        break;
+    case YDZipExtractor::MEMBER_MISSING:
+        fail(YD_ERROR_FILE_ERROR, QString("%1 holds no %2").arg(_packageFile, DESCRIPTOR_FILE));
+        break;
+    default:
+        fail(YD_ERROR_FILE_ERROR, QString("Unable read descriptor file %1. %2").arg(DESCRIPTOR_FILE, archive.errorText()));
+    }
 }
 
-bool YDPackageHandler::readMember(const QString& memberPath, const QString& tempDir, const QString& kind,
+// Reads a member that the descriptor names; an empty path names none and reads nothing.
+bool YDPackageHandler::readMember(YDZipExtractor& archive, const QString& memberPath, const QString& kind,
                                   QByteArray* contents)
 {
     if (memberPath.isEmpty())
         return true;
-    const QString filePath = tempDir + "/" + memberPath;
     const QString failure = "Unable to read " + kind + " file at %1. %2";
     if (!staysInsideDirectory(memberPath)) {
         fail(YD_ERROR_FILE_ERROR,
-             failure.arg(filePath, "The path must be relative and must not contain \"..\"."));
+             failure.arg(memberPath, "The path must be relative and must not contain \"..\"."));
         return false;
     }
-    if (!unZip(memberPath, tempDir, QString(), YDPackageFile::MAX_SIZE))
-        return false;
-    // Neither read nor deleted: either would reach the file the link points to.
-    if (!extractedSafely(filePath, tempDir)) {
-        fail(YD_ERROR_FILE_ERROR, failure.arg(filePath, OUTSIDE_TEXT));
-        return false;
-    }
-    QString readError;
-    const bool read = YDPackageFile::read(filePath, contents, &readError);
-    QFile::remove(filePath);
-    if (!read) {
-        fail(YD_ERROR_FILE_ERROR, failure.arg(filePath, readError));
+    if (!archive.readMember(memberPath, contents)) {
+        fail(YD_ERROR_FILE_ERROR, failure.arg(memberPath, archive.errorText()));
         return false;
     }
     return true;

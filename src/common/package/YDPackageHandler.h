@@ -6,23 +6,23 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
-#include <memory>
 
 class YDZipExtractor;
 
-// Opens one deployment package (a zip archive) for inspection. On first use it extracts
-// the descriptor, the EULA and the icon into a private temporary directory, reads them,
-// deletes the extracted files and keeps the results. The outcome of that one read is final:
-// later calls neither repeat nor retry it, and the getters return whatever was read before
-// a failure. Failures are reported through errorString() and errorCode(), never thrown.
+// Opens one deployment package (a zip archive) for inspection. On first use it reads the
+// descriptor, the EULA and the icon straight from the archive into memory; nothing is
+// written to disk. The outcome of that one read is final: later calls neither repeat nor
+// retry it, and the getters return whatever was read before a failure. Failures are
+// reported through errorString() and errorCode(), never thrown; every failure of the read
+// has the code YD_ERROR_FILE_ERROR and a reason.
 //
-// With an empty unzip directory the members are extracted in-process and no process is
-// started; otherwise the unzip program in that directory does the extraction.
+// Extraction to disk (unZip, extractPackageScripts) happens in-process with an empty unzip
+// directory; otherwise the unzip program in that directory does it.
 class YDPackageHandler : public YDObject
 {
 public:
     YDPackageHandler(const QString& packageFile, const QString& unzipDir);
-    // Releases the fields only: the temporary directories stay on disk.
+    // The directories made by extractPackageScripts are the caller's to remove.
     ~YDPackageHandler() override;
 
     bool isOk();
@@ -36,6 +36,9 @@ public:
 
     // The one-time read; true when the descriptor, EULA and icon could all be read.
     bool initData();
+    // The host forbids reading the file (PHP's open_basedir): the package then reads as a
+    // file that cannot be read, with the reason in the error text, and is never opened.
+    void refuseReading(const QString& reason);
 
     // Extracts the members matching source (a member path or a pattern like "scripts/*")
     // into targetDir as "unzip -uo" would, then renames the extracted "data" directory to
@@ -43,18 +46,21 @@ public:
     bool unZip(const QString& source, const QString& targetDir, const QString& targetName);
 
     // Extracts scripts/ into a fresh temporary directory; returns the path of the extracted
-    // scripts directory, or an empty text on failure.
+    // scripts directory, or an empty text on failure (the directory is then removed again).
+    // The caller removes the directory above the returned path when done with it.
     QString extractPackageScripts();
+
+    // The total recorded size and the number of the members matching a pattern, read from
+    // the archive's directory without unpacking anything. False on an unreadable package.
+    bool measureMembers(const QString& pattern, quint64* totalSize, quint64* memberCount);
 
 private:
     QString createTempDir();
-    bool unZip(const QString& source, const QString& targetDir, const QString& targetName,
-               quint64 maxMemberSize);
-    bool extractInProcess(const QString& source, const QString& targetDir, quint64 maxMemberSize);
+    bool extractInProcess(const QString& source, const QString& targetDir);
     bool runUnzipProgram(const QString& program, const QStringList& arguments);
     bool renameDataDir(const QString& targetDir, const QString& targetName);
-    bool extractedSafely(const QString& filePath, const QString& tempDir) const;
-    bool readMember(const QString& memberPath, const QString& tempDir, const QString& kind,
+    void failReadingDescriptor(const YDZipExtractor& archive);
+    bool readMember(YDZipExtractor& archive, const QString& memberPath, const QString& kind,
                     QByteArray* contents);
     void fail(YD_ERROR_CODE code, const QString& text);
 
@@ -68,9 +74,6 @@ private:
     QString _appName;
     QString _appEula;
     QByteArray _appIcon;
-    // Shared by the extractions of initData while it runs, so that the archive is opened
-    // and its directory walked once for the descriptor, the EULA and the icon together.
-    std::unique_ptr<YDZipExtractor> _inspectionExtractor;
 };
 
 #endif

@@ -6,34 +6,9 @@
 #include "YDPackageParameterHidden.h"
 #include "YDPackageParameterPassword.h"
 #include "YDPackageParameterText.h"
+#include "YDParameterElement.h"
 
-#include <QDomElement>
 #include <QStringBuilder>
-
-namespace {
-
-// The text of the first child element of that name, or nullopt when there is none. An
-// empty element is present with an empty text.
-std::optional<QString> childText(const QDomElement& element, const QString& name)
-{
-    const QDomElement child = element.firstChildElement(name);
-    if (child.isNull())
-        return std::nullopt;
-    return child.text();
-}
-
-// Every child node of validation/enums is one option; a node that is not an element (a
-// comment, for instance) counts as an option with an empty text.
-QStringList choiceOptions(const QDomElement& element)
-{
-    QStringList options;
-    const QDomElement enums = element.firstChildElement("validation").firstChildElement("enums");
-    for (QDomNode node = enums.firstChild(); !node.isNull(); node = node.nextSibling())
-        options << node.toElement().text();
-    return options;
-}
-
-} // namespace
 
 YDPackageParameter::YDPackageParameter(const QString& id, PARAMETER_TYPE type, const QString& display,
                                        bool required, const std::optional<QString>& defaultValue,
@@ -49,22 +24,21 @@ YDPackageParameter::YDPackageParameter() : _type(TYPE_TEXT), _required(false)
 
 YDPackageParameter::~YDPackageParameter() = default;
 
-YDPackageParameter* YDPackageParameter::fromXml(const QDomElement& element)
+YDPackageParameter* YDPackageParameter::fromXml(const YDParameterElement& element)
 {
-    const QString id = element.attribute("id");
-    const QString display = element.attribute("display");
-    const bool required = element.attribute("required") == QLatin1String("true");
-    const std::optional<QString> defaultValue = childText(element, "defaultvalue");
-    std::optional<QString> description = childText(element, "description");
+    const QString& id = element.id;
+    const QString& display = element.display;
+    const bool required = element.required == QLatin1String("true");
+    const std::optional<QString>& defaultValue = element.defaultValue;
+    std::optional<QString> description = element.description;
     if (description)
         description = description->trimmed();
 
-    const QString type = element.attribute("type");
+    const QString& type = element.type;
     if (type == "string" || type == "number" || type == "email" || type == "timezone")
         return new YDPackageParameterText(id, display, required, defaultValue, description);
     if (type == "choice") {
-        const QStringList options = choiceOptions(element);
-        return new YDPackageParameterChoice(id, display, required, defaultValue, options, description);
+        return new YDPackageParameterChoice(id, display, required, defaultValue, element.options, description);
     }
     if (type == "password")
         return new YDPackageParameterPassword(id, display, required, description);

@@ -6,7 +6,7 @@
 #include <QStringList>
 #include <optional>
 
-class QDomElement;
+struct YDParameterElement;
 
 // One deployment parameter declared by a package descriptor. Each parameter writes itself
 // out as a block of form description lines (an INI text from which scripts build their
@@ -33,7 +33,7 @@ public:
 
     // Reads one child element of the descriptor's parameters element. Never fails: an
     // unknown or missing type yields the invalid parameter. The caller owns the result.
-    static YDPackageParameter* fromXml(const QDomElement& element);
+    static YDPackageParameter* fromXml(const YDParameterElement& element);
 
     virtual QStringList toYarlFormIni() const;
 

@@ -1,5 +1,7 @@
 #include "YDZipArchive.h"
 
+#include "YDZipDecompressor.h"
+
 #include <QFile>
 #include <algorithm>
 #include <cerrno>
@@ -28,7 +30,6 @@ const quint16 ZIP64_EXTRA_FIELD = 0x0001;
 const quint16 TIMESTAMP_EXTRA_FIELD = 0x5455;
 const quint16 FLAG_ENCRYPTED = 0x0001;
 const quint16 METHOD_STORED = 0;
-const quint16 METHOD_DEFLATED = 8;
 const int HOST_UNIX = 3;
 
 // Below malloc's mmap threshold (128 KB), so the window is taken from the heap and reused
@@ -133,7 +134,8 @@ const uchar* YDZipArchive::directoryBytes(quint64 offset, qsizetype size)
 
 bool YDZipArchive::open()
 {
-    _fd = YDFileDescriptor(::open(QFile::encodeName(_path).constData(), O_RDONLY | O_CLOEXEC));
+    // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer forever.
+    _fd = YDFileDescriptor(::open(QFile::encodeName(_path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (!_fd.isValid())
         return fail(QString("cannot open %1: %2").arg(_path, strerror(errno)));
     struct stat status;
@@ -327,9 +329,7 @@ bool YDZipArchive::readData(const Member& member, const DataConsumer& consume)
 
     if (member.method == METHOD_STORED)
         return readStored(member, dataOffset, consume);
-    if (member.method == METHOD_DEFLATED)
-        return readDeflated(member, dataOffset, consume);
-    return fail(QString("the member uses the unsupported compression method %1").arg(member.method));
+    return readCompressed(member, dataOffset, consume);
 }
 
 bool YDZipArchive::readStored(const Member& member, quint64 dataOffset, const DataConsumer& consume)
@@ -353,44 +353,49 @@ bool YDZipArchive::readStored(const Member& member, quint64 dataOffset, const Da
     return true;
 }
 
-// Inflates with fixed buffers and stops as soon as the output would pass the recorded
+// Decompresses with fixed buffers and stops as soon as the output would pass the recorded
 // size, so that a small member claiming a small size cannot unpack to gigabytes.
-bool YDZipArchive::readDeflated(const Member& member, quint64 dataOffset, const DataConsumer& consume)
+bool YDZipArchive::readCompressed(const Member& member, quint64 dataOffset, const DataConsumer& consume)
 {
-    z_stream stream = {};
-    if (inflateInit2(&stream, -MAX_WBITS) != Z_OK)
+    const std::unique_ptr<YDZipDecompressor> decoder =
+        YDZipDecompressor::create(member.method, member.size, member.flags);
+    if (!decoder)
+        return fail(QString("compression method %1 is not supported").arg(YDZipDecompressor::describe(member.method)));
+    if (!decoder->isReady())
         return fail("the decompressor cannot be started");
-    const std::unique_ptr<z_stream, int (*)(z_stream*)> streamEnd(&stream, inflateEnd);
 
     QByteArray input(DATA_CHUNK_SIZE, Qt::Uninitialized);
     QByteArray output(DATA_CHUNK_SIZE, Qt::Uninitialized);
+    const char* next = input.constData();
+    size_t available = 0;
     quint64 inputLeft = member.compressedSize;
     quint64 outputLeft = member.size;
     uLong crc = crc32(0, nullptr, 0);
-    int status = Z_OK;
-    while (status != Z_STREAM_END) {
-        if (stream.avail_in == 0) {
-            if (inputLeft == 0)
-                return fail("the member's compressed data ends early");
+    YDZipDecompressor::Status status = YDZipDecompressor::PROGRESS;
+    while (status != YDZipDecompressor::STREAM_END) {
+        if (available == 0 && inputLeft > 0) {
             const qsizetype count = qsizetype(std::min<quint64>(inputLeft, DATA_CHUNK_SIZE));
             if (!readAt(dataOffset, input.data(), count))
                 return false;
             dataOffset += quint64(count);
             inputLeft -= quint64(count);
-            stream.next_in = reinterpret_cast<Bytef*>(input.data());
-            stream.avail_in = uInt(count);
+            next = input.constData();
+            available = size_t(count);
         }
-        stream.next_out = reinterpret_cast<Bytef*>(output.data());
-        stream.avail_out = uInt(DATA_CHUNK_SIZE);
-        status = inflate(&stream, Z_NO_FLUSH);
-        if (status != Z_OK && status != Z_STREAM_END)
+        const size_t availableBefore = available;
+        size_t produced = DATA_CHUNK_SIZE;
+        status = decoder->decompress(&next, &available, output.data(), &produced);
+        if (status == YDZipDecompressor::DAMAGED)
             return fail("the member's compressed data is damaged");
-        const qsizetype produced = DATA_CHUNK_SIZE - qsizetype(stream.avail_out);
         if (quint64(produced) > outputLeft)
             return fail("the member is larger than its recorded size");
+        // A decoder that neither takes input nor gives output will never finish.
+        if (status == YDZipDecompressor::PROGRESS && produced == 0 && available == availableBefore)
+            return fail(available == 0 ? "the member's compressed data ends early"
+                                       : "the member's compressed data is damaged");
         outputLeft -= quint64(produced);
         crc = crc32(crc, reinterpret_cast<const Bytef*>(output.constData()), uInt(produced));
-        if (produced > 0 && !consume(output.constData(), produced))
+        if (produced > 0 && !consume(output.constData(), qsizetype(produced)))
             return fail("the data could not be stored");
     }
     if (outputLeft != 0)

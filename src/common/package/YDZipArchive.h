@@ -62,7 +62,7 @@ public:
     bool memberAt(quint64 entryOffset, Member* member);
     // Decompresses the member and hands the data to the consumer. False, with an error text,
     // when the data is damaged, larger or smaller than recorded, fails its CRC check, is
-    // encrypted or uses a method other than stored or deflated.
+    // encrypted or uses a compression method that cannot be read.
     bool readData(const Member& member, const DataConsumer& consume);
 
     QString errorText() const { return _errorText; }
@@ -77,7 +77,7 @@ private:
     bool setDirectory(quint64 offset, quint64 size, quint64 endRecordOffset);
     bool readExtraFields(QByteArrayView extra, Member* member);
     bool readStored(const Member& member, quint64 dataOffset, const DataConsumer& consume);
-    bool readDeflated(const Member& member, quint64 dataOffset, const DataConsumer& consume);
+    bool readCompressed(const Member& member, quint64 dataOffset, const DataConsumer& consume);
 
     QString _path;
     YDFileDescriptor _fd;

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QRandomGenerator>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -11,6 +12,8 @@
 #include <sys/stat.h>
 
 namespace {
+
+const quint64 READ_RESERVE_LIMIT = 16 * 1024 * 1024;
 
 // Unzip reads a pattern without these characters as a plain member name.
 bool isWildcardPattern(const QByteArray& pattern)
@@ -95,26 +98,62 @@ bool YDZipExtractor::extract(const QString& pattern, const QString& targetDir)
 {
     _failure = NO_FAILURE;
     _errorText.clear();
-    if (!openArchive())
-        return false;
     const YDFileDescriptor target(
         ::open(QFile::encodeName(targetDir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!target.isValid())
         return fail(QString("cannot open %1: %2").arg(targetDir, strerror(errno)));
-
-    const QByteArray patternBytes = QFile::encodeName(pattern);
-    const bool wildcard = isWildcardPattern(patternBytes);
     int matched = 0;
-    const bool extracted = !wildcard && _indexComplete
-        ? extractIndexed(patternBytes, target.get(), &matched)
-        : extractWalking(patternBytes, wildcard, target.get(), &matched);
-    if (!_keepArchive)
-        _archive.reset();
+    const bool extracted = forEachMatch(pattern, false, [&](YDZipArchive& archive, const YDZipArchive::Member& member) {
+        return extractMember(archive, member, target.get());
+    }, &matched);
     if (!extracted)
         return false;
     if (matched == 0)
-        return fail(QString("filename not matched: %1").arg(pattern));
+        return fail(QString("filename not matched: %1").arg(pattern), MEMBER_MISSING);
     return true;
+}
+
+bool YDZipExtractor::readMember(const QString& name, QByteArray* contents)
+{
+    _failure = NO_FAILURE;
+    _errorText.clear();
+    int matched = 0;
+    const bool read = forEachMatch(name, true, [&](YDZipArchive& archive, const YDZipArchive::Member& member) {
+        return matched > 1 || readIntoMemory(archive, member, contents);
+    }, &matched);
+    if (!read)
+        return false;
+    if (matched == 0)
+        return fail(QString("the package holds no member %1").arg(name), MEMBER_MISSING);
+    return true;
+}
+
+bool YDZipExtractor::measure(const QString& pattern, quint64* totalSize, quint64* memberCount)
+{
+    _failure = NO_FAILURE;
+    _errorText.clear();
+    *totalSize = 0;
+    *memberCount = 0;
+    int matched = 0;
+    return forEachMatch(pattern, false, [&](YDZipArchive&, const YDZipArchive::Member& member) {
+        // Recorded sizes are bounded by the archive format, so the sum cannot wrap.
+        *totalSize += member.isDirectory() ? 0 : member.size;
+        ++*memberCount;
+        return true;
+    }, &matched);
+}
+
+bool YDZipExtractor::forEachMatch(const QString& pattern, bool exactName, const MemberAction& action, int* matched)
+{
+    if (!openArchive())
+        return false;
+    const QByteArray patternBytes = QFile::encodeName(pattern);
+    const bool wildcard = !exactName && isWildcardPattern(patternBytes);
+    const bool done = !wildcard && _indexComplete ? lookUp(patternBytes, action, matched)
+                                                  : walk(patternBytes, wildcard, action, matched);
+    if (!_keepArchive)
+        _archive.reset();
+    return done;
 }
 
 bool YDZipExtractor::openArchive()
@@ -123,12 +162,12 @@ bool YDZipExtractor::openArchive()
         return true;
     auto archive = std::make_unique<YDZipArchive>(_archivePath);
     if (!archive->open())
-        return fail(archive->errorText());
+        return fail(archive->errorText(), ARCHIVE_UNREADABLE);
     _archive = std::move(archive);
     return true;
 }
 
-bool YDZipExtractor::extractWalking(const QByteArray& pattern, bool wildcard, int targetDir, int* matched)
+bool YDZipExtractor::walk(const QByteArray& pattern, bool wildcard, const MemberAction& action, int* matched)
 {
     YDZipArchive& archive = *_archive;
     archive.rewind();
@@ -143,7 +182,7 @@ bool YDZipExtractor::extractWalking(const QByteArray& pattern, bool wildcard, in
         if (!matches(name, pattern, wildcard))
             continue;
         ++*matched;
-        if (!extractMember(archive, member, targetDir))
+        if (!action(archive, member))
             return false;
     }
     if (!archive.errorText().isEmpty())
@@ -153,8 +192,8 @@ bool YDZipExtractor::extractWalking(const QByteArray& pattern, bool wildcard, in
 }
 
 // Reads only the entries whose name has the same hash, in directory order, so the members
-// extracted and the order they are extracted in are those of a walk.
-bool YDZipExtractor::extractIndexed(const QByteArray& name, int targetDir, int* matched)
+// handled and the order they are handled in are those of a walk.
+bool YDZipExtractor::lookUp(const QByteArray& name, const MemberAction& action, int* matched)
 {
     YDZipArchive& archive = *_archive;
     const size_t hash = nameHash(name);
@@ -167,10 +206,32 @@ bool YDZipExtractor::extractIndexed(const QByteArray& name, int targetDir, int* 
         if (!matches(matchedName(member.name), name, false))
             continue;
         ++*matched;
-        if (!extractMember(archive, member, targetDir))
+        if (!action(archive, member))
             return false;
     }
     return true;
+}
+
+bool YDZipExtractor::readIntoMemory(YDZipArchive& archive, const YDZipArchive::Member& member, QByteArray* contents)
+{
+    const QString name = printable(member.name);
+    if (member.isSymbolicLink())
+        return fail(QString("member %1 is a symbolic link").arg(name));
+    if (member.isDirectory() || member.isSpecialFile())
+        return fail(QString("member %1 is not a regular file").arg(name));
+    if (member.size > _maxMemberSize)
+        return fail(QString("member %1 is larger than %2 bytes").arg(name).arg(_maxMemberSize), MEMBER_TOO_LARGE);
+    contents->clear();
+    // The recorded size may lie; the read stops at it, but memory is only set aside up to
+    // the bound of a single read.
+    contents->reserve(qsizetype(std::min<quint64>(member.size, READ_RESERVE_LIMIT)));
+    if (archive.readData(member, [contents](const char* data, qsizetype size) {
+            contents->append(data, size);
+            return true;
+        }))
+        return true;
+    contents->clear();
+    return fail(QString("cannot read member %1: %2").arg(name, archive.errorText()));
 }
 
 bool YDZipExtractor::extractMember(YDZipArchive& archive, const YDZipArchive::Member& member,

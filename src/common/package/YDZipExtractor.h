@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <functional>
 #include <memory>
 
 // Extracts the members of a zip archive that match a member name or an unzip wildcard
@@ -25,8 +26,15 @@ public:
         NO_FAILURE,
         FAILED,
         // A member is larger than the bound set with setMaxMemberSize.
-        MEMBER_TOO_LARGE
+        MEMBER_TOO_LARGE,
+        // The file cannot be opened, is not a regular file or not a zip archive.
+        ARCHIVE_UNREADABLE,
+        // No member has the name asked for.
+        MEMBER_MISSING
     };
+
+    // Called for every matching member in directory order; false stops with a failure.
+    using MemberAction = std::function<bool(YDZipArchive& archive, const YDZipArchive::Member& member)>;
 
     explicit YDZipExtractor(const QString& archivePath);
 
@@ -39,6 +47,13 @@ public:
     void keepArchiveOpen() { _keepArchive = true; }
 
     bool extract(const QString& pattern, const QString& targetDir);
+    // Reads the first member with exactly this name (no wildcards) into memory. Symbolic
+    // links, directories and special files are refused, and so is a member above the size
+    // bound, before anything is read.
+    bool readMember(const QString& name, QByteArray* contents);
+    // Adds up the recorded sizes and the number of the members matching a pattern, without
+    // reading their data.
+    bool measure(const QString& pattern, quint64* totalSize, quint64* memberCount);
 
     Failure failure() const { return _failure; }
     QString errorText() const { return _errorText; }
@@ -52,8 +67,10 @@ private:
 
     bool fail(const QString& text, Failure failure = FAILED);
     bool openArchive();
-    bool extractWalking(const QByteArray& pattern, bool wildcard, int targetDir, int* matched);
-    bool extractIndexed(const QByteArray& name, int targetDir, int* matched);
+    bool forEachMatch(const QString& pattern, bool exactName, const MemberAction& action, int* matched);
+    bool walk(const QByteArray& pattern, bool wildcard, const MemberAction& action, int* matched);
+    bool lookUp(const QByteArray& name, const MemberAction& action, int* matched);
+    bool readIntoMemory(YDZipArchive& archive, const YDZipArchive::Member& member, QByteArray* contents);
     bool extractMember(YDZipArchive& archive, const YDZipArchive::Member& member, int targetDir);
     YDFileDescriptor openDirectories(int targetDir, const QList<QByteArray>& path);
     bool writeFile(YDZipArchive& archive, const YDZipArchive::Member& member, int directory,

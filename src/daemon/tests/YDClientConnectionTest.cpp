@@ -1,5 +1,6 @@
 #include "YDClientConnection.h"
 
+#include "YDWireContract.h"
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -84,7 +85,7 @@ TEST_F(ConnectionTest, ReadsOneFrameWhateverTheChunks)
 TEST_F(ConnectionTest, ReadsAFrameLargerThanOneRead)
 {
     const QByteArray payload(300 * 1000, 'x');
-    std::thread client([&] { send(YDClientConnection::frame(payload)); });
+    std::thread client([&] { send(YDWireContract::frame(payload)); });
     YDClientConnection::Outcome outcome;
     while ((outcome = _connection->readRequest()) == YDClientConnection::INCOMPLETE) {
         pollfd readable = {_connection->descriptor(), POLLIN, 0};
@@ -125,7 +126,7 @@ TEST_F(ConnectionTest, AnAnswerLargerThanTheSocketTakesIsSentInParts)
     EXPECT_EQ(YDClientConnection::DONE, progress);
     _connection.reset();
     client.join();
-    EXPECT_EQ(YDClientConnection::frame(answer), received);
+    EXPECT_EQ(YDWireContract::frame(answer), received);
 }
 
 TEST_F(ConnectionTest, DrainingEndsWhenTheClientClosesItsEnd)

@@ -1,3 +1,4 @@
+#include "../../common/link/tests/BindingCases.h"
 #include "YDDaemonBinding.h"
 #include "YDDaemonOptions.h"
 #include "YDIniFile.h"
@@ -7,20 +8,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-
-namespace {
-
-QString bindingError(const QByteArray& binding, const QByteArray& tempDir)
-{
-    try {
-        YDDaemonBinding::parse(binding, tempDir);
-    } catch (const YException& e) {
-        return QString::fromLatin1(e.what());
-    }
-    return "accepted";
-}
-
-} // namespace
 
 TEST(YDDaemonConfigurationTest, IniFilesGiveTheirDirectivesWhateverTheSection)
 {
@@ -34,21 +21,11 @@ TEST(YDDaemonConfigurationTest, IniFilesGiveTheirDirectivesWhateverTheSection)
 
 TEST(YDDaemonConfigurationTest, BindingsUseTheModulesNotation)
 {
-    const YDDaemonBinding relative = YDDaemonBinding::parse("unix://d.sock", "/run/yarl");
-    EXPECT_EQ(YDDaemonBinding::UNIX, relative.kind());
-    EXPECT_EQ("/run/yarl/d.sock", relative.path());
-    EXPECT_EQ("/abs/d.sock", YDDaemonBinding::parse("unix:///abs/d.sock", "").path());
-
-    const YDDaemonBinding tcp = YDDaemonBinding::parse("tcp://127.0.0.1:0", "");
-    EXPECT_EQ(YDDaemonBinding::TCP, tcp.kind());
-    EXPECT_EQ("127.0.0.1", tcp.host());
-    EXPECT_EQ(0, tcp.port());
-
-    EXPECT_EQ("A relative socket path needs yarl.temp_dir (--config or --temp-dir) - unix://d.sock",
-              bindingError("unix://d.sock", ""));
-    EXPECT_EQ("Bad port in TCP binding - tcp://localhost:70000", bindingError("tcp://localhost:70000", ""));
-    EXPECT_EQ("Missing port in TCP binding - tcp://localhost", bindingError("tcp://localhost", ""));
-    EXPECT_EQ("Unsupported binding - http://x", bindingError("http://x", ""));
+    for (const BindingCase& c : bindingCases()) {
+        EXPECT_EQ(c.listening,
+                  bindingOutcomeOf([&] { return bindingOutcome(YDDaemonBinding::parse(c.binding, c.tempDir)); }))
+            << c.binding.constData();
+    }
 }
 
 TEST(YDDaemonConfigurationTest, OptionsWinOverTheConfigurationFile)
@@ -64,16 +41,24 @@ TEST(YDDaemonConfigurationTest, OptionsWinOverTheConfigurationFile)
     EXPECT_EQ(QDir::currentPath(), fromFile.dataDir());
     EXPECT_EQ(QDir::currentPath() + "/apps", fromFile.installDir());
     EXPECT_EQ(2, fromFile.verbosity());
+    EXPECT_EQ(quint64(2) << 30, fromFile.stageQuota().maxDataBytes());
+    EXPECT_EQ(100000u, fromFile.stageQuota().maxMembers());
 
     const YDDaemonOptions options = YDDaemonOptions::fromArguments(
         {"daemon", "--config", config.fileName(), "--binding", "unix://opt.sock", "--temp-dir", "/run",
-         "--data-dir", "/var/lib/yd", "--verbosity", "5"});
+         "--data-dir", "/var/lib/yd", "--verbosity", "5", "--max-stage-bytes", "5000000000",
+         "--max-stage-members", "7"});
     EXPECT_EQ("/run/opt.sock", options.binding().path());
     EXPECT_EQ("/var/lib/yd/apps", options.installDir());
     EXPECT_EQ("/var/lib/yd/deployment_daemon.log", options.logFile());
     EXPECT_EQ(5, options.verbosity());
+    EXPECT_EQ(5000000000u, options.stageQuota().maxDataBytes());
+    EXPECT_EQ(7u, options.stageQuota().maxMembers());
 
     EXPECT_THROW(YDDaemonOptions::fromArguments({"daemon", "--verbosity", "9", "--binding", "unix:///x"}), YException);
     EXPECT_THROW(YDDaemonOptions::fromArguments({"daemon", "--unknown"}), YException);
+    for (const char* bad : {"0", "-1", "2G"})
+        EXPECT_THROW(YDDaemonOptions::fromArguments({"daemon", "--binding", "unix:///x", "--max-stage-members", bad}),
+                     YException);
     EXPECT_THROW(YDDaemonOptions::fromArguments({"daemon", "--config", dir.filePath("missing.ini")}), YException);
 }

@@ -190,10 +190,10 @@ TEST_F(DeploymentTest, FailedRequestsAnswerWithTheirCodeAndTextAndChangeNothing)
         {stageRequest(path("missing.zip"), R"({"baseUrl":"\/shop"})"), YD_ERROR_FILE_ERROR,
          QString("Bad package %1: Can't read package file %1.").arg(path("missing.zip"))},
         {stageRequest(path("not-a-zip.zip"), R"({"baseUrl":"\/shop"})"), YD_ERROR_FILE_ERROR,
-         QString("Bad package %1: it holds no readable package_descriptor.xml").arg(path("not-a-zip.zip"))},
+         QString("Bad package %1: %1 is not a zip archive").arg(path("not-a-zip.zip"))},
         {stageRequest(path("fifo.zip"), R"({"baseUrl":"\/shop"})"), YD_ERROR_FILE_ERROR,
-         QString("Bad package %1: it is not a regular file").arg(path("fifo.zip"))},
-        {stageRequest(noDescriptor.build(), R"({"baseUrl":"\/shop"})"), YD_ERROR_FILE_ERROR, "no readable package_descriptor.xml"},
+         QString("Bad package %1: %1 is not a regular file").arg(path("fifo.zip"))},
+        {stageRequest(noDescriptor.build(), R"({"baseUrl":"\/shop"})"), YD_ERROR_FILE_ERROR, "holds no package_descriptor.xml"},
         {stageRequest(noData.build(), R"({"baseUrl":"\/shop"})"), YD_ERROR_FILE_ERROR,
          "Bad package: its data/ directory cannot be extracted"},
         {stageRequest(badVersion.build(), R"({"baseUrl":"\/shop"})"), YD_ERROR_FILE_ERROR,
@@ -274,6 +274,64 @@ TEST_F(DeploymentTest, LeftoversOfAnInterruptedRunAreCleared)
               QDir(path("apps/shop")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System));
     EXPECT_EQ(path("apps/shop/1.0"), currentTarget("/shop"));
     EXPECT_EQ(QStringList({"shop"}), QDir(path("apps")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+}
+
+TEST_F(DeploymentTest, StageQuotasRefusePackagesBeforeAnythingIsWritten)
+{
+    _service->setStageQuota(YDStageQuota(1000, 3));
+    TestPackage manyMembers("Shop", "1.0");
+    for (const char* name : {"data/a", "data/b", "data/c"})
+        manyMembers.addFile(name, "x");
+    TestPackage largeData("Shop", "1.0");
+    largeData.addFile("data/big.bin", QByteArray(1001, 'x'));
+    TestPackage withinBounds("Shop", "1.0");
+    withinBounds.addFile("data/a.bin", QByteArray(900, 'x'));
+
+    const struct {
+        QString package;
+        const char* text;
+    } cases[] = {
+        // data/, data/index.html and three more.
+        {manyMembers.build(), "its data/ holds 5 members, more than the limit of 3"},
+        {largeData.build(), "its data/ unpacks to 1012 bytes, more than the limit of 1000"},
+    };
+    for (const auto& c : cases) {
+        const QJsonObject answer = call(stageRequest(c.package, R"({"baseUrl":"\/shop"})"));
+        EXPECT_EQ(0, answer["status"].toInt());
+        EXPECT_EQ(YD_ERROR_FILE_ERROR, answer["errorCode"].toInt());
+        EXPECT_EQ(QString("Package %1 is refused: %2").arg(c.package, c.text).toStdString(),
+                  answer["errorString"].toString().toStdString());
+        EXPECT_EQ(QStringList(), QDir(path("apps")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+    }
+    EXPECT_EQ(1, call(stageRequest(withinBounds.build(), R"({"baseUrl":"\/shop"})"))["status"].toInt());
+}
+
+TEST_F(DeploymentTest, StageFailingPartWayLeavesNothingBehind)
+{
+    TestPackage package("Shop", "1.0");
+    package.addFile("data/a.txt", QByteArray("first file ").repeated(100));
+    package.addFile("data/z.txt", QByteArray("second file ").repeated(100));
+    const QString packagePath = package.build();
+    // Damage the compressed data of the last data member, so that the first ones are
+    // written before the extraction fails.
+    QFile file(packagePath);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    QByteArray bytes = file.readAll();
+    const qsizetype member = bytes.indexOf("data/z.txt");
+    ASSERT_GT(member, 0);
+    for (qsizetype i = member + 40; i < member + 60; ++i)
+        bytes[i] = char(~bytes[i]);
+    file.seek(0);
+    file.write(bytes);
+    file.close();
+
+    const QJsonObject answer = call(stageRequest(packagePath, R"({"baseUrl":"\/shop"})"));
+    EXPECT_EQ(0, answer["status"].toInt());
+    EXPECT_EQ(YD_ERROR_FILE_ERROR, answer["errorCode"].toInt());
+    EXPECT_TRUE(answer["errorString"].toString().startsWith("Bad package: its data/ directory cannot be extracted. "))
+        << answer["errorString"].toString().toStdString();
+    EXPECT_EQ(QStringList(), QDir(path("apps")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+    EXPECT_EQ("{}", _commands->answer(R"({"cmd":"getProducts"})"));
 }
 
 TEST_F(DeploymentTest, FilesRemovedByHandDoNotStopAStart)

@@ -2,8 +2,9 @@
 
 #include "YDLog.h"
 #include "YDRequestConnection.h"
+#include "YDWireContract.h"
 
-#include <cstdlib>
+#include <new>
 
 YDExtProtocol* YDExtProtocol::_instance = nullptr;
 
@@ -35,7 +36,7 @@ void YDExtProtocol::setLastError(YD_ERROR_CODE code, const QString& text)
 
 QByteArray YDExtProtocol::requestPayload(const char* requestName, const ProtocolRequestArgsList& args)
 {
-    QByteArray payload = QByteArray("{\"cmd\":\"") + requestName + '"';
+    QByteArray payload = QByteArray("{\"") + YDWireContract::COMMAND + "\":\"" + requestName + '"';
     for (const QPair<QString, QString>& arg : args)
         payload += ",\"" + arg.first.toLatin1() + "\":" + arg.second.toLatin1();
     return payload + '}';
@@ -60,7 +61,7 @@ QByteArray YDExtProtocol::processRequest(YDRequestConnection* conn, const char* 
 
 bool YDExtProtocol::writeMessage(YDRequestConnection* conn, const QByteArray& msg)
 {
-    const QByteArray framed = QByteArray::number(msg.size()) + ':' + msg;
+    const QByteArray framed = YDWireContract::frame(msg);
     const qint64 written = conn->write(framed);
     if (written != framed.size()) {
         _lastErrorCode = conn->transportErrorCode();
@@ -104,23 +105,24 @@ QByteArray YDExtProtocol::readMessage(YDRequestConnection* conn)
 QByteArray YDExtProtocol::readRest(YDRequestConnection* conn, const QByteArray& responseSoFar, qint64 missing)
 {
     // The daemon declares the size: a length the process cannot hold must fail, not abort.
-    char* buffer = static_cast<char*>(std::malloc(size_t(missing)));
-    if (!buffer) {
+    // The rest is read straight behind the first chunk, so the answer is held only once.
+    QByteArray response;
+    try {
+        response.reserve(responseSoFar.size() + qsizetype(missing));
+    } catch (const std::bad_alloc&) {
         setLastError(YD_ERROR_UNKNOWN,
                      QStringLiteral("Unable to allocate %1 bytes to read message from YD server.").arg(missing));
         yDebugError(YD_LOG) << _lastError << endl;
         return QByteArray();
     }
-    const qint64 received = conn->read(buffer, missing);
+    response.append(responseSoFar);
+    response.resize(responseSoFar.size() + qsizetype(missing)); // within the reserved room
+    const qint64 received = conn->read(response.data() + responseSoFar.size(), missing);
     if (received != missing) {
-        std::free(buffer);
         setLastError(conn->transportErrorCode(), conn->errorString());
         yDebugError(YD_LOG) << "Error while reading message from server. Read" << received << " out of" << missing
                             << "bytes." << _lastError << endl;
         return QByteArray();
     }
-    QByteArray response = responseSoFar;
-    response.append(buffer, qsizetype(missing));
-    std::free(buffer);
     return response;
 }

@@ -33,7 +33,7 @@ public:
     // The transport's last failure as the code a script receives.
     virtual YD_ERROR_CODE transportErrorCode() const = 0;
 
-    // "tcp://host:port" or "unix://path"; a relative path is taken relative to tmp_dir.
+    // A binding in YDBinding's notation; a relative path is taken relative to tmp_dir.
     // timeout is in milliseconds. Throws YException on a binding it cannot use; never
     // returns null. The caller owns the result.
     static YDRequestConnection* createConnection(const QByteArray& binding, long timeout,

@@ -34,26 +34,6 @@ zend_string* propertyAsString(zval* self, const char* name)
     return zval_get_string(readProperty(self, name, &rv));
 }
 
-zend_function* findMethod(zend_class_entry* ce, const char* name)
-{
-    return static_cast<zend_function*>(zend_hash_str_find_ptr_lc(&ce->function_table, name, strlen(name)));
-}
-
-bool constructObject(zend_class_entry* ce, zend_function* constructor, uint32_t argc, zval* argv, zval* object)
-{
-    object_init_ex(object, ce);
-    bool called = false;
-    if (constructor) {
-        zend_call_known_instance_method(constructor, Z_OBJ_P(object), nullptr, argc, argv);
-        called = !EG(exception);
-    }
-    if (!called) {
-        zval_ptr_dtor(object);
-        ZVAL_UNDEF(object);
-    }
-    return called;
-}
-
 void setUtf8String(zval* target, const QString& text)
 {
     QByteArray bytes = text.toUtf8();

@@ -22,15 +22,6 @@ void returnPropertyCopy(zval* self, const char* name, zval* return_value);
 zend_string* propertyAsString(zval* self, const char* name);
 
 
-// The method of a class with the name, in any case; null when there is none. A module
-// class's methods live as long as the process, so callers may keep the result.
-zend_function* findMethod(zend_class_entry* ce, const char* name);
-
-// Makes a new object of a class and runs its constructor method (looked up by name with
-// findMethod) with the arguments. False (and no object) when there is no such method or
-// the call raises.
-bool constructObject(zend_class_entry* ce, zend_function* constructor, uint32_t argc, zval* argv, zval* object);
-
 // A text as a PHP string of its UTF-8 bytes.
 void setUtf8String(zval* target, const QString& text);
 

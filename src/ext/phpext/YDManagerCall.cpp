@@ -5,7 +5,7 @@
 #include "YDRequestConnection.h"
 #include "php_yarl_deployment.h"
 
-YDManagerCall::YDManagerCall(zval* self, const char* command) : _self(self), _command(command)
+YDManagerCall::YDManagerCall(zval* self, const YDManagerCommand& command) : _self(self), _command(command)
 {
 }
 
@@ -15,22 +15,50 @@ YDManagerCall::~YDManagerCall()
         _connection->disconnect();
 }
 
-bool YDManagerCall::connect(YD_ERROR_CODE connectFailureCode, bool logConnecting, bool raiseOnFailure)
+void YDManagerCall::logApiCalled(const YDManagerCommand& command)
+{
+    YDebug::yDebug1(YD_LOG) << "YarlDeploymentManager::" << command.name << "API called" << endl;
+}
+
+// Checked before anything else, so a wrong call opens no connection.
+bool YDManagerCall::argumentCountFits(const YDManagerCommand& command, uint32_t count)
+{
+    if (count >= command.minArguments && count <= command.maxArguments)
+        return true;
+    zend_wrong_parameters_count_error(command.minArguments, command.maxArguments);
+    return false;
+}
+
+bool YDManagerCall::idArgumentFits(const YDManagerCommand& command, zend_execute_data* execute_data)
+{
+    if (command.idArgument == 0 || ZEND_NUM_ARGS() < command.idArgument)
+        return true;
+    zval* argument = ZEND_CALL_ARG(execute_data, command.idArgument);
+    ZVAL_DEREF(argument);
+    if (Z_TYPE_P(argument) != IS_STRING || !memchr(Z_STRVAL_P(argument), 0, Z_STRLEN_P(argument)))
+        return true;
+    zend_argument_value_error(command.idArgument, "must not contain any null bytes");
+    return false;
+}
+
+bool YDManagerCall::connect(zval* return_value)
 {
     auto* data = static_cast<YDManagerObjectData*>(
         fetchObjectData(_self, YD_MANAGER_DATATYPE, YD_MANAGER_DATATYPE_NAME));
     if (!data)
         return false;
     _connection = data->getRequestConnection();
-    if (logConnecting)
+    if (_command.logsConnecting)
         YDebug::yDebug1(YD_LOG) << "Connecting to daemon..." << endl;
     if (!_connection->connect()) {
-        if (raiseOnFailure)
-            raiseAndLog(connectFailureCode, _connection->errorString());
+        if (_command.answersOffOnFailure)
+            RETVAL_LONG(YD_STATUS_OFF);
+        else
+            raiseAndLog(_command.connectFailure, _connection->errorString());
         return false;
     }
     _connected = true;
-    if (logConnecting)
+    if (_command.logsConnecting)
         YDebug::yDebug1(YD_LOG) << "Successfully connected to daemon" << endl;
     return true;
 }
@@ -38,15 +66,33 @@ bool YDManagerCall::connect(YD_ERROR_CODE connectFailureCode, bool logConnecting
 QByteArray YDManagerCall::send(const ProtocolRequestArgsList& args)
 {
     YDExtProtocol* protocol = YDExtProtocol::instance();
-    QByteArray answer = protocol->processRequest(_connection, _command, args);
+    QByteArray answer = protocol->processRequest(_connection, _command.name, args);
     if (answer.isNull())
         raiseAndLog(protocol->errorCode(), protocol->errorString());
     return answer;
+}
+
+YDPHPRequestResponse YDManagerCall::successfulResponse(const QByteArray& answer)
+{
+    YDPHPRequestResponse response = jsonResponseToRequestResponse(answer);
+    if (EG(exception))
+        return YDPHPRequestResponse();
+    if (response.isNull()) {
+        if (!_command.answersOffOnFailure)
+            raiseBadAnswer("the answer is not a JSON envelope");
+        return response;
+    }
+    if (!response.isSuccessful()) {
+        if (!_command.answersOffOnFailure)
+            raiseAndLog(response.errorCode(), response.errorString());
+        return YDPHPRequestResponse();
+    }
+    return response;
 }
 
 void YDManagerCall::raiseBadAnswer(const char* what)
 {
     raiseAndLog(YD_ERROR_SERVER_ERR,
                 QString("Bad response from Yarl Deployment server to a %1 request: %2.")
-                    .arg(QLatin1String(_command), QLatin1String(what)));
+                    .arg(QLatin1String(_command.name), QLatin1String(what)));
 }

@@ -1,6 +1,7 @@
 #include "YDPHPRequestResponse.h"
 
 #include "YDPhpBridge.h"
+#include "YDZval.h"
 #include "php_yarl_deployment.h"
 
 static YDPHPRequestResponse nullRecord(const char* reason)
@@ -11,19 +12,15 @@ static YDPHPRequestResponse nullRecord(const char* reason)
 
 YDPHPRequestResponse jsonResponseToRequestResponse(const QByteArray& response)
 {
-    zval decoded;
-    jsonToPhp(response, &decoded);
-    if (Z_TYPE(decoded) != IS_ARRAY) {
-        zval_ptr_dtor(&decoded);
+    YDZval decoded;
+    jsonToPhp(response, decoded.get());
+    if (Z_TYPE_P(decoded.get()) != IS_ARRAY)
         return nullRecord("Response was not in json format");
-    }
 
-    HashTable* members = Z_ARRVAL(decoded);
+    HashTable* members = Z_ARRVAL_P(decoded.get());
     zval* status = zend_hash_str_find(members, ZEND_STRL("status"));
-    if (!status) {
-        zval_ptr_dtor(&decoded);
+    if (!status)
         return nullRecord("Missing \"status\" field in response");
-    }
     const bool success = zval_get_long(status) != 0;
 
     zval* data = zend_hash_str_find(members, ZEND_STRL("data"));
@@ -31,15 +28,11 @@ YDPHPRequestResponse jsonResponseToRequestResponse(const QByteArray& response)
     QString errorString;
     if (!success) {
         zval* code = zend_hash_str_find(members, ZEND_STRL("errorCode"));
-        if (!code) {
-            zval_ptr_dtor(&decoded);
+        if (!code)
             return nullRecord("Missing \"errorCode\" field in response");
-        }
         zval* text = zend_hash_str_find(members, ZEND_STRL("errorString"));
-        if (!text) {
-            zval_ptr_dtor(&decoded);
+        if (!text)
             return nullRecord("Missing \"errorString\" field in response");
-        }
         errorCode = YD_ERROR_CODE(zval_get_long(code));
         zend_string* bytes = zval_get_string(text);
         errorString = QString::fromLocal8Bit(ZSTR_VAL(bytes), ZSTR_LEN(bytes));
@@ -49,6 +42,5 @@ YDPHPRequestResponse jsonResponseToRequestResponse(const QByteArray& response)
     YDPHPRequestResponse record(success, errorCode, errorString);
     if (data)
         record.setData(data);
-    zval_ptr_dtor(&decoded);
     return record;
 }

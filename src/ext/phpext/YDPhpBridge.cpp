@@ -1,5 +1,8 @@
 #include "YDPhpBridge.h"
 
+#include "PhpObjectSupport.h"
+#include "YDZval.h"
+
 #include "php_yarl_deployment.h"
 #include "YDErrorCode.h"
 
@@ -15,8 +18,7 @@ void throwYDException(int code, const QString& text)
 // Raises and logs a failure of the JSON bridge.
 static void reportBridgeFailure(const char* text)
 {
-    throwYDException(YD_ERROR_UNKNOWN, QString::fromLatin1(text));
-    YDebug::yDebugError(YD_LOG) << text << endl;
+    raiseAndLog(YD_ERROR_UNKNOWN, QString::fromLatin1(text));
 }
 
 // Calls a global PHP function by name. A function that does not exist is a failure
@@ -25,22 +27,21 @@ static bool callGlobalFunction(const char* name, zval* result, uint32_t argc, zv
 {
     if (!zend_hash_str_exists(EG(function_table), name, strlen(name)))
         return false;
-    zval function;
-    ZVAL_STRING(&function, name);
-    bool called = call_user_function(EG(function_table), nullptr, &function, result, argc, argv) == SUCCESS;
-    zval_ptr_dtor(&function);
-    return called;
+    YDZval function;
+    ZVAL_STRING(function.get(), name);
+    return call_user_function(EG(function_table), nullptr, function.get(), result, argc, argv) == SUCCESS;
 }
 
 void jsonToPhp(QByteArray json, zval* result)
 {
+    YDZval text; // released after the call; the arguments only borrow it
+    ZVAL_STRINGL(text.get(), json.constData(), json.size());
     zval args[2];
-    ZVAL_STRINGL(&args[0], json.constData(), json.size());
-    ZVAL_TRUE(&args[1]);
+    ZVAL_COPY_VALUE(&args[0], text.get());
+    ZVAL_TRUE(&args[1]); // objects become associative arrays
     ZVAL_NULL(result);
     if (!callGlobalFunction("json_decode", result, 2, args))
         reportBridgeFailure("Unable to call PHP json_decode function.");
-    zval_ptr_dtor(&args[0]);
 }
 
 QString phpToJson(zval* value)
@@ -48,18 +49,14 @@ QString phpToJson(zval* value)
     if (!value || (Z_TYPE_P(value) == IS_ARRAY && zend_hash_num_elements(Z_ARRVAL_P(value)) == 0))
         return QStringLiteral("{}");
 
-    zval result;
-    ZVAL_UNDEF(&result);
-    if (!callGlobalFunction("json_encode", &result, 1, value)) {
+    YDZval result;
+    if (!callGlobalFunction("json_encode", result.get(), 1, value)) {
         reportBridgeFailure("Unable to find json_encode function. Please make sure the JSON php extension is loaded.");
         return QString();
     }
-    if (Z_TYPE(result) != IS_STRING) {
-        zval_ptr_dtor(&result);
+    if (Z_TYPE_P(result.get()) != IS_STRING) {
         reportBridgeFailure("Return value of json_encode isn't a valid string.");
         return QString();
     }
-    QString json = QString::fromLocal8Bit(Z_STRVAL(result), Z_STRLEN(result));
-    zval_ptr_dtor(&result);
-    return json;
+    return QString::fromLocal8Bit(Z_STRVAL_P(result.get()), Z_STRLEN_P(result.get()));
 }

@@ -4,6 +4,19 @@
 #include "PhpObjectSupport.h"
 #include "php_yarl_deployment.h"
 
+// What the constructor does to a new object; objects made from the daemon's answers get
+// the same without a constructor call.
+static void setApplicationProperties(zval* self, zend_string* name, zend_string* version, zend_string* baseUrl,
+                                     zend_long status, zend_long lastUpdated)
+{
+    add_property_str(self, APP_NAME_MEMBER, zend_string_copy(name));
+    add_property_str(self, APP_VERSION_MEMBER, zend_string_copy(version));
+    add_property_str(self, APP_BASE_URL_MEMBER, zend_string_copy(baseUrl));
+    add_property_long(self, APP_STATUS_MEMBER, status);
+    add_property_long(self, APP_LAST_UPDATED_MEMBER, lastUpdated);
+    add_property_str(self, APP_PRODUCT_ID_MEMBER, zend_string_copy(baseUrl));
+}
+
 ZEND_METHOD(YarlDeploymentApplication, __construct)
 {
     zend_string* name;
@@ -21,13 +34,7 @@ ZEND_METHOD(YarlDeploymentApplication, __construct)
     if (!requireObject(ZEND_THIS, "YarlDeploymentApplication"))
         return;
 
-    zval* self = ZEND_THIS;
-    add_property_str(self, APP_NAME_MEMBER, zend_string_copy(name));
-    add_property_str(self, APP_VERSION_MEMBER, zend_string_copy(version));
-    add_property_str(self, APP_BASE_URL_MEMBER, zend_string_copy(baseUrl));
-    add_property_long(self, APP_STATUS_MEMBER, status);
-    add_property_long(self, APP_LAST_UPDATED_MEMBER, lastUpdated);
-    add_property_str(self, APP_PRODUCT_ID_MEMBER, zend_string_copy(baseUrl));
+    setApplicationProperties(ZEND_THIS, name, version, baseUrl, status, lastUpdated);
 }
 
 ZEND_METHOD(YarlDeploymentApplication, getStatus)
@@ -65,17 +72,8 @@ bool createDeploymentApplicationObject(const YDVersionValues& version, zval* obj
     YDebug line = YDebug::yDebug1(YD_LOG);
     if (line.active())
         line << "Creating DeploymentApplicationObject for version " << qtext(version.version) << endl;
-    zval args[5];
-    ZVAL_STR_COPY(&args[0], version.name);
-    ZVAL_STR_COPY(&args[1], version.version);
-    ZVAL_STR_COPY(&args[2], version.baseUrl);
-    ZVAL_LONG(&args[3], version.status);
-    ZVAL_LONG(&args[4], version.lastUpdated);
-    static zend_function* const constructor = findMethod(deployment_application_class_entry_ptr, "YarlDeploymentApplication");
-    bool made = constructObject(deployment_application_class_entry_ptr, constructor, 5, args, object);
-    for (zval& arg : args)
-        zval_ptr_dtor(&arg);
-    if (!made)
-        YDebug::yDebugError(YD_LOG) << "Unable to call YarlDeploymentApplication ctor" << endl;
-    return made;
+    object_init_ex(object, deployment_application_class_entry_ptr);
+    setApplicationProperties(object, version.name, version.version, version.baseUrl, version.status,
+                             version.lastUpdated);
+    return true;
 }

@@ -10,6 +10,10 @@
 #include "yarl_host.h"
 
 #include <QCoreApplication>
+#include <unistd.h>
+
+#include <clocale>
+#include <string>
 
 extern "C" {
 #include "ext/standard/info.h"
@@ -44,16 +48,23 @@ STD_PHP_INI_ENTRY("yarl_deployment.log_rotation_size", "10", PHP_INI_SYSTEM, OnU
                   log_rotation_size, zend_deployment_globals, deployment_globals)
 PHP_INI_END()
 
+// PHP 8.4 added two fields to function entries (frameless variants, doc comment).
+#if PHP_VERSION_ID >= 80400
+#define YD_CONSTRUCTOR_FENTRY(name, handler, arginfo) ZEND_RAW_FENTRY(name, handler, arginfo, 0, nullptr, nullptr)
+#else
+#define YD_CONSTRUCTOR_FENTRY(name, handler, arginfo) ZEND_RAW_FENTRY(name, handler, arginfo, 0)
+#endif
+
 // Global functions named like the classes; they share the constructors' handlers.
 static const zend_function_entry ext_functions[] = {
-    ZEND_RAW_FENTRY("YarlDeploymentManager", ZEND_MN(YarlDeploymentManager___construct),
-                    arginfo_class_YarlDeploymentManager___construct, 0)
-    ZEND_RAW_FENTRY("YarlDeploymentProduct", ZEND_MN(YarlDeploymentProduct___construct),
-                    arginfo_class_YarlDeploymentProduct___construct, 0)
-    ZEND_RAW_FENTRY("YarlDeploymentApplication", ZEND_MN(YarlDeploymentApplication___construct),
-                    arginfo_class_YarlDeploymentApplication___construct, 0)
-    ZEND_RAW_FENTRY("YarlDeploymentPackage", ZEND_MN(YarlDeploymentPackage___construct),
-                    arginfo_class_YarlDeploymentPackage___construct, 0)
+    YD_CONSTRUCTOR_FENTRY("YarlDeploymentManager", ZEND_MN(YarlDeploymentManager___construct),
+                          arginfo_class_YarlDeploymentManager___construct)
+    YD_CONSTRUCTOR_FENTRY("YarlDeploymentProduct", ZEND_MN(YarlDeploymentProduct___construct),
+                          arginfo_class_YarlDeploymentProduct___construct)
+    YD_CONSTRUCTOR_FENTRY("YarlDeploymentApplication", ZEND_MN(YarlDeploymentApplication___construct),
+                          arginfo_class_YarlDeploymentApplication___construct)
+    YD_CONSTRUCTOR_FENTRY("YarlDeploymentPackage", ZEND_MN(YarlDeploymentPackage___construct),
+                          arginfo_class_YarlDeploymentPackage___construct)
     ZEND_FE_END
 };
 
@@ -95,10 +106,43 @@ static void register_resource_types(int module_number)
 static QCoreApplication* _app = nullptr;
 static int _appArgc = 0; // the application keeps a reference to its argument count
 
+// Making the application object sets the process's locale from the environment, and Qt 6.5
+// and later switch a locale that is not UTF-8 to C.UTF-8 with a notice on standard error (a
+// web server's error log would get it from every process). The module converts text as
+// UTF-8 whatever the locale, so the notice is dropped and the host's locale put back: scripts
+// see the same locale with any Qt.
+static QtMessageHandler _previousMessageHandler = nullptr;
+
+static void dropLocaleNotice(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (message.startsWith(QLatin1String("Detected locale")))
+        return;
+    if (_previousMessageHandler)
+        _previousMessageHandler(type, context, message);
+    else
+        fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+}
+
 static void createCoreApplication()
 {
-    if (!QCoreApplication::instance())
-        _app = new QCoreApplication(_appArgc, nullptr);
+    if (QCoreApplication::instance())
+        return;
+    const std::string hostLocale = setlocale(LC_ALL, nullptr);
+    _previousMessageHandler = qInstallMessageHandler(dropLocaleNotice);
+    _app = new QCoreApplication(_appArgc, nullptr);
+    qInstallMessageHandler(_previousMessageHandler);
+    setlocale(LC_ALL, hostLocale.c_str());
+}
+
+// A web server's master (Apache, PHP-FPM) starts as root and creates the log and the
+// rotation semaphore; its workers run as the server's user and must write, rotate and
+// lock them too.
+static void handLogToWebServerUser(const char* logFile)
+{
+    uid_t uid;
+    gid_t gid;
+    if (logFile && geteuid() == 0 && yarl_get_httpd_owner(logFile, &uid, &gid) == 0)
+        YDebug::setLogFileOwner(YD_LOG, uid, gid);
 }
 
 // Opens the extension's log file "deployment_ext.log" in the shared log directory (standard
@@ -115,10 +159,11 @@ static void openExtensionLog()
         free(logFile);
         throw;
     }
-    free(logFile);
     YDebug::setDebugLevel(YD_LOG, int(deployment_globals.log_verbosity_level));
     if (yarl_check_supported_sapi() == 0)
         YDebug::setRotationSize(YD_LOG, int(deployment_globals.log_rotation_size));
+    handLogToWebServerUser(logFile);
+    free(logFile);
 }
 
 static PHP_MINIT_FUNCTION(yarl_deployment)

@@ -6,17 +6,16 @@
 #include "YDPhpBridge.h"
 #include "YDRecordConverters.h"
 #include "YDRequestConnection.h"
+#include "YDZval.h"
 #include "YException.h"
 #include "JsonString.h"
 #include "YarlDeploymentApplication.h"
+#include "YarlDeploymentPackage.h"
 #include "YarlDeploymentProduct.h"
 #include "php_yarl_deployment.h"
 #include "yarl_directives.h"
 
-static void logApiCalled(const char* method)
-{
-    YDebug::yDebug1(YD_LOG) << "YarlDeploymentManager::" << method << "API called" << endl;
-}
+#include <memory>
 
 // The binding a manager uses: the argument, or the configured default when it is empty.
 static QByteArray bindingFor(zend_string* binding)
@@ -39,157 +38,134 @@ ZEND_METHOD(YarlDeploymentManager, __construct)
         return;
 
     const QByteArray binding = bindingFor(bindingArgument);
-    YDRequestConnection* connection = nullptr;
-    try {
+    runGuarded("YarlDeploymentManager::__construct", [&] {
         const char* tempDir = yarl_get_temp_dir();
-        connection = YDRequestConnection::createConnection(binding, long(timeout * 1000), QByteArray(tempDir ? tempDir : ""));
-    } catch (const YException& e) {
-        raiseAndLog(YD_ERROR_INVALID_PARAMETER, QString::fromLatin1(e.what()));
-        return;
-    }
-    if (!connection) {
-        raiseAndLog(YD_ERROR_UNKNOWN, "Unable to create connection for binding " + QString::fromLocal8Bit(binding));
-        return;
-    }
+        std::unique_ptr<YDRequestConnection> connection(YDRequestConnection::createConnection(
+            binding, long(timeout * 1000), QByteArray(tempDir ? tempDir : "")));
+        if (!connection) {
+            raiseAndLog(YD_ERROR_UNKNOWN, "Unable to create connection for binding " + QString::fromUtf8(binding));
+            return false;
+        }
+        auto* data = new YDManagerObjectData(connection.release());
+        add_property_resource(ZEND_THIS, "_objectData", zend_register_resource(data, YD_MANAGER_DATATYPE));
+        YDebug::yDebug3(YD_LOG) << "Connected to binding" << binding << endl;
+        return true;
+    });
+}
 
-    zend_resource* resource = zend_register_resource(new YDManagerObjectData(connection), YD_MANAGER_DATATYPE);
-    add_property_resource(ZEND_THIS, "_objectData", resource);
-    YDebug::yDebug3(YD_LOG) << "Connected to binding" << binding << endl;
+using namespace YDManagerCommands;
+
+// Commands without arguments parse nothing.
+static bool noArguments()
+{
+    return true;
 }
 
 ZEND_METHOD(YarlDeploymentManager, getStatus)
 {
-    logApiCalled("getStatus");
-    ZEND_PARSE_PARAMETERS_NONE();
-
-    YDManagerCall call(ZEND_THIS, "getStatus");
-    if (!call.connect(YD_ERROR_SERVER_ERR, true, false))
-        RETURN_LONG(YD_STATUS_OFF);
-    QByteArray answer = call.send();
-    if (answer.isNull())
-        RETURN_FALSE;
-    YDPHPRequestResponse response = jsonResponseToRequestResponse(answer);
-    RETURN_LONG(!response.isNull() && response.isSuccessful() ? YD_STATUS_ON : YD_STATUS_OFF);
+    YDManagerCall::run(GET_STATUS, INTERNAL_FUNCTION_PARAM_PASSTHRU, noArguments, [&](YDManagerCall& call) {
+        const QByteArray answer = call.send();
+        if (answer.isNull())
+            return false;
+        const bool on = !call.successfulResponse(answer).isNull();
+        if (EG(exception))
+            return false;
+        RETVAL_LONG(on ? YD_STATUS_ON : YD_STATUS_OFF);
+        return true;
+    });
 }
 
-// Stores one product object in the result under its base URL.
-static bool addProduct(zval* result, zval* productValue)
+// A product object made from a decoded product; false once the failure is raised.
+static bool makeProduct(zval* productValue, zval* object, YDProductValues& product)
 {
-    YDProductValues product;
     productFromZval(productValue, product);
-    zval object;
-    if (!createDeploymentProductObject(product, &object)) {
-        raiseAndLog(YD_ERROR_UNKNOWN, "Unable to create a product object for " + qtext(product.baseUrl));
-        return false;
-    }
-    zend_symtable_update(Z_ARRVAL_P(result), product.baseUrl, &object);
-    return true;
+    if (createDeploymentProductObject(product, object))
+        return true;
+    raiseAndLog(YD_ERROR_UNKNOWN, "Unable to create a product object for " + qtext(product.baseUrl));
+    return false;
 }
 
 ZEND_METHOD(YarlDeploymentManager, getProducts)
 {
-    logApiCalled("getProducts");
-    ZEND_PARSE_PARAMETERS_NONE();
-
-    YDManagerCall call(ZEND_THIS, "getProducts");
-    if (!call.connect(YD_ERROR_SERVER_ERR, true))
-        RETURN_FALSE;
-    QByteArray answer = call.send();
-    if (answer.isNull())
-        RETURN_FALSE;
-
-    zval products;
-    jsonToPhp(answer, &products);
-    if (EG(exception)) {
-        zval_ptr_dtor(&products);
-        RETURN_FALSE;
-    }
-    if (Z_TYPE(products) != IS_ARRAY) {
-        zval_ptr_dtor(&products);
-        call.raiseBadAnswer("the products are not a JSON object");
-        RETURN_FALSE;
-    }
-    array_init(return_value);
-    zval* product;
-    ZEND_HASH_FOREACH_VAL(Z_ARRVAL(products), product) {
-        if (!addProduct(return_value, product))
-            break;
-    } ZEND_HASH_FOREACH_END();
-    zval_ptr_dtor(&products);
+    YDManagerCall::run(GET_PRODUCTS, INTERNAL_FUNCTION_PARAM_PASSTHRU, noArguments, [&](YDManagerCall& call) {
+        const QByteArray answer = call.send();
+        if (answer.isNull())
+            return false;
+        YDZval products;
+        jsonToPhp(answer, products.get());
+        if (EG(exception))
+            return false;
+        if (Z_TYPE_P(products.get()) != IS_ARRAY) {
+            call.raiseBadAnswer("the products are not a JSON object");
+            return false;
+        }
+        array_init(return_value);
+        zval* productValue;
+        ZEND_HASH_FOREACH_VAL(Z_ARRVAL_P(products.get()), productValue) {
+            YDProductValues product;
+            zval object;
+            if (!makeProduct(productValue, &object, product))
+                return false;
+            zend_symtable_update(Z_ARRVAL_P(return_value), product.baseUrl, &object);
+        } ZEND_HASH_FOREACH_END();
+        return true;
+    });
 }
 
-// The decoded envelope of an answer, or a null record after raising the failure it
-// reports: an undecodable answer or the daemon's own error.
-static YDPHPRequestResponse successfulResponse(YDManagerCall& call, const QByteArray& answer)
+// Sends a request whose successful answer carries a data object and keeps that object in
+// data; false once the failure is raised.
+static bool answerData(YDManagerCall& call, const ProtocolRequestArgsList& args, const char* missingData, YDZval& data)
 {
-    YDPHPRequestResponse response = jsonResponseToRequestResponse(answer);
-    if (EG(exception))
-        return YDPHPRequestResponse();
-    if (response.isNull()) {
-        call.raiseBadAnswer("the answer is not a JSON envelope");
-        return response;
-    }
-    if (!response.isSuccessful()) {
-        raiseAndLog(response.errorCode(), response.errorString());
-        return YDPHPRequestResponse();
-    }
-    return response;
-}
-
-// Sends a request whose successful answer carries a data object, and hands that object to
-// makeResult. False when any step fails; the failure has been raised.
-template <typename MakeResult>
-static bool withAnswerData(YDManagerCall& call, const ProtocolRequestArgsList& args, const char* missingData,
-                           MakeResult makeResult)
-{
-    QByteArray answer = call.send(args);
+    const QByteArray answer = call.send(args);
     if (answer.isNull())
         return false;
-    YDPHPRequestResponse response = successfulResponse(call, answer);
+    YDPHPRequestResponse response = call.successfulResponse(answer);
     if (response.isNull())
         return false;
-    zval* data = response.getData();
-    if (!data || Z_TYPE_P(data) != IS_ARRAY) {
+    zval* received = response.getData();
+    if (!received || Z_TYPE_P(received) != IS_ARRAY) {
         call.raiseBadAnswer(missingData);
         return false;
     }
-    return makeResult(data);
+    ZVAL_COPY(data.get(), received);
+    return true;
 }
 
 // The argument list of the commands that name an application: its id as a JSON string.
 static ProtocolRequestArgsList productIdArgument(zend_string* id)
 {
     ProtocolRequestArgsList args;
-    args.append(qMakePair(QStringLiteral("productId"), jsonAsciiString(QString::fromUtf8(ZSTR_VAL(id), ZSTR_LEN(id)))));
+    const QString text = QString::fromUtf8(ZSTR_VAL(id), ZSTR_LEN(id));
+    args.append(qMakePair(QString::fromLatin1(YDWireContract::PRODUCT_ID), jsonAsciiString(text)));
     return args;
+}
+
+// Parses the one application id ("s") of getProductById, rollback and remove into id.
+static auto idParser(zend_execute_data* execute_data, zend_string*& id)
+{
+    return [execute_data, &id] {
+        ZEND_PARSE_PARAMETERS_START(1, 1)
+            Z_PARAM_STR(id)
+        ZEND_PARSE_PARAMETERS_END_EX(return false);
+        return true;
+    };
 }
 
 ZEND_METHOD(YarlDeploymentManager, getProductById)
 {
-    logApiCalled("getProductById");
-    zend_string* id;
-    ZEND_PARSE_PARAMETERS_START(1, 1)
-        Z_PARAM_STR(id)
-    ZEND_PARSE_PARAMETERS_END();
-
-    YDManagerCall call(ZEND_THIS, "getProductById");
-    if (!call.connect(YD_ERROR_SERVER_ERR, true))
-        RETURN_FALSE;
-    bool made = withAnswerData(call, productIdArgument(id), "the answer carries no product object", [&](zval* data) {
+    zend_string* id = nullptr;
+    YDManagerCall::run(GET_PRODUCT_BY_ID, INTERNAL_FUNCTION_PARAM_PASSTHRU, idParser(execute_data, id),
+                       [&](YDManagerCall& call) {
+        YDZval data;
         YDProductValues product;
-        productFromZval(data, product);
-        if (createDeploymentProductObject(product, return_value))
-            return true;
-        raiseAndLog(YD_ERROR_UNKNOWN, "Unable to create a product object for " + qtext(product.baseUrl));
-        return false;
+        return answerData(call, productIdArgument(id), "the answer carries no product object", data)
+            && makeProduct(data.get(), return_value, product);
     });
-    if (!made)
-        RETURN_FALSE;
 }
 
 ZEND_METHOD(YarlDeploymentManager, getApplicationById)
 {
-    logApiCalled("getApplicationById");
+    YDebug::yDebug1(YD_LOG) << "YarlDeploymentManager::" << "getApplicationById" << "API called" << endl;
     zend_string* id;
     ZEND_PARSE_PARAMETERS_START(1, 1)
         Z_PARAM_STR(id)
@@ -200,33 +176,33 @@ ZEND_METHOD(YarlDeploymentManager, getApplicationById)
         RETURN_FALSE;
 }
 
-// Sends a command whose answer is only an envelope; true when the daemon reports success.
-static bool runCommand(YDManagerCall& call, const ProtocolRequestArgsList& args)
+// A command whose answer is only an envelope: true when the daemon reports success.
+static bool runCommand(YDManagerCall& call, const ProtocolRequestArgsList& args, zval* return_value)
 {
-    QByteArray answer = call.send(args);
-    return !answer.isNull() && !successfulResponse(call, answer).isNull();
+    const QByteArray answer = call.send(args);
+    if (answer.isNull() || call.successfulResponse(answer).isNull())
+        return false;
+    RETVAL_TRUE;
+    return true;
 }
 
-// Checks the argument count before anything else, so a wrong call opens no connection.
-static bool argumentCountIn(uint32_t count, uint32_t min, uint32_t max)
+// Calls the package object's getPath() method; false when it cannot be called.
+static bool callGetPath(zval* package, zval* path)
 {
-    if (count >= min && count <= max)
-        return true;
-    zend_wrong_parameters_count_error(min, max);
-    return false;
+    ZVAL_UNDEF(path);
+    if (Z_TYPE_P(package) != IS_OBJECT)
+        return false;
+    zend_string* method = zend_string_init(ZEND_STRL("getPath"), false);
+    bool called = zend_call_method_if_exists(Z_OBJ_P(package), method, path, 0, nullptr) == SUCCESS;
+    zend_string_release(method);
+    return called;
 }
 
 // The package object's path, from its getPath() method; false when it cannot be called.
 static bool packagePath(zval* package, zval* path)
 {
-    ZVAL_UNDEF(path);
-    if (Z_TYPE_P(package) == IS_OBJECT) {
-        zend_string* method = zend_string_init(ZEND_STRL("getPath"), false);
-        bool called = zend_call_method_if_exists(Z_OBJ_P(package), method, path, 0, nullptr) == SUCCESS;
-        zend_string_release(method);
-        if (called)
-            return true;
-    }
+    if (callGetPath(package, path))
+        return !EG(exception);
     YDebug::yDebugError(YD_LOG) << "Unable to call getPath() on a package object" << endl;
     return false;
 }
@@ -236,7 +212,9 @@ static bool packagePath(zval* package, zval* path)
 static bool stageArguments(zval* path, zval* yarlParams, zval* userParams, ProtocolRequestArgsList& args)
 {
     const std::pair<const char*, zval*> values[] = {
-        {"packagePath", path}, {"yarlParams", yarlParams}, {"userParams", userParams}};
+        {YDWireContract::PACKAGE_PATH, path},
+        {YDWireContract::YARL_PARAMS, yarlParams},
+        {YDWireContract::USER_PARAMS, userParams}};
     for (const auto& [key, value] : values) {
         QString json = phpToJson(value);
         if (json.isNull())
@@ -246,93 +224,100 @@ static bool stageArguments(zval* path, zval* yarlParams, zval* userParams, Proto
     return true;
 }
 
+// Under open_basedir, a package that the script may not read never reaches the daemon:
+// the path its getPath() gives is checked before connecting (getPath() is then called
+// once more for the request). Without open_basedir, or when getPath() cannot give a
+// string, stage goes on as usual.
+static bool stagedPackageAllowed(zval* package)
+{
+    if (!PG(open_basedir) || !*PG(open_basedir))
+        return true;
+    YDZval path;
+    callGetPath(package, path.get());
+    if (EG(exception))
+        return false; // getPath() threw: the exception reaches the script, nothing is sent.
+    if (Z_TYPE_P(path.get()) != IS_STRING || packageFileAllowed(Z_STR_P(path.get())))
+        return true;
+    raiseAndLog(YD_ERROR_FILE_ERROR, QString("Package file %1 is outside the allowed paths of open_basedir")
+                                         .arg(QString::fromLocal8Bit(Z_STRVAL_P(path.get()), int(Z_STRLEN_P(path.get())))));
+    return false;
+}
+
 ZEND_METHOD(YarlDeploymentManager, stage)
 {
-    logApiCalled("stage");
-    if (!argumentCountIn(ZEND_NUM_ARGS(), 3, 4))
-        RETURN_THROWS();
-
-    YDManagerCall call(ZEND_THIS, "stage");
-    if (!call.connect(YD_ERROR_NETWORK_ERR, false))
-        RETURN_FALSE;
     zval* package;
     zval* yarlParams;
     zval* userParams;
     zval* unused = nullptr;
-    ZEND_PARSE_PARAMETERS_START(3, 4)
-        Z_PARAM_ZVAL(package)
-        Z_PARAM_ARRAY(yarlParams)
-        Z_PARAM_ARRAY(userParams)
-        Z_PARAM_OPTIONAL
-        Z_PARAM_ZVAL(unused)
-    ZEND_PARSE_PARAMETERS_END();
-    (void)unused;
-
-    zval path;
-    if (!packagePath(package, &path) || EG(exception)) {
-        zval_ptr_dtor(&path);
-        RETURN_FALSE;
-    }
-    ProtocolRequestArgsList args;
-    bool encoded = stageArguments(&path, yarlParams, userParams, args);
-    zval_ptr_dtor(&path);
-    if (!encoded)
-        RETURN_FALSE;
-
-    bool made = withAnswerData(call, args, "the answer carries no version object", [&](zval* data) {
+    auto parse = [&] {
+        ZEND_PARSE_PARAMETERS_START(3, 4)
+            Z_PARAM_ZVAL(package)
+            Z_PARAM_ARRAY(yarlParams)
+            Z_PARAM_ARRAY(userParams)
+            Z_PARAM_OPTIONAL
+            Z_PARAM_ZVAL(unused)
+        ZEND_PARSE_PARAMETERS_END_EX(return false);
+        return true;
+    };
+    auto allowed = [&] { return stagedPackageAllowed(ZEND_CALL_ARG(execute_data, 1)); };
+    YDManagerCall::run(STAGE, INTERNAL_FUNCTION_PARAM_PASSTHRU, allowed, parse, [&](YDManagerCall& call) {
+        YDZval path;
+        if (!packagePath(package, path.get()))
+            return false;
+        if (Z_TYPE_P(path.get()) == IS_STRING && memchr(Z_STRVAL_P(path.get()), 0, Z_STRLEN_P(path.get()))) {
+            zend_argument_value_error(1, "must not contain any null bytes");
+            return false;
+        }
+        ProtocolRequestArgsList args;
+        if (!stageArguments(path.get(), yarlParams, userParams, args))
+            return false;
+        YDZval data;
+        if (!answerData(call, args, "the answer carries no version object", data))
+            return false;
         YDVersionValues version;
-        applicationFromZval(data, version);
+        applicationFromZval(data.get(), version);
         if (createDeploymentApplicationObject(version, return_value))
             return true;
         raiseAndLog(YD_ERROR_UNKNOWN, "Unable to create an application object for version " + qtext(version.version));
         return false;
     });
-    if (!made)
-        RETURN_FALSE;
 }
 
 ZEND_METHOD(YarlDeploymentManager, activate)
 {
-    logApiCalled("activate");
-    zend_string* id;
+    zend_string* id = nullptr;
     bool execRunOnceScripts = false;
-    ZEND_PARSE_PARAMETERS_START(1, 2)
-        Z_PARAM_STR(id)
-        Z_PARAM_OPTIONAL
-        Z_PARAM_BOOL(execRunOnceScripts)
-    ZEND_PARSE_PARAMETERS_END();
-
-    YDManagerCall call(ZEND_THIS, "activate");
-    if (!call.connect(YD_ERROR_SERVER_ERR, false))
-        RETURN_FALSE;
-    ProtocolRequestArgsList args = productIdArgument(id);
-    args.append(qMakePair(QStringLiteral("execRunOnceScripts"), QString::number(execRunOnceScripts ? 1 : 0)));
-    RETURN_BOOL(runCommand(call, args));
+    auto parse = [&] {
+        ZEND_PARSE_PARAMETERS_START(1, 2)
+            Z_PARAM_STR(id)
+            Z_PARAM_OPTIONAL
+            Z_PARAM_BOOL(execRunOnceScripts)
+        ZEND_PARSE_PARAMETERS_END_EX(return false);
+        return true;
+    };
+    YDManagerCall::run(ACTIVATE, INTERNAL_FUNCTION_PARAM_PASSTHRU, parse, [&](YDManagerCall& call) {
+        ProtocolRequestArgsList args = productIdArgument(id);
+        args.append(qMakePair(QString::fromLatin1(YDWireContract::EXEC_RUN_ONCE_SCRIPTS),
+                              QString::number(execRunOnceScripts ? 1 : 0)));
+        return runCommand(call, args, return_value);
+    });
 }
 
 // rollback and remove: one id, parsed once the connection is open.
-static void runIdCommand(INTERNAL_FUNCTION_PARAMETERS, const char* command)
+static void runIdCommand(INTERNAL_FUNCTION_PARAMETERS, const YDManagerCommand& command)
 {
-    logApiCalled(command);
-    if (!argumentCountIn(ZEND_NUM_ARGS(), 1, 1))
-        RETURN_THROWS();
-
-    YDManagerCall call(ZEND_THIS, command);
-    if (!call.connect(YD_ERROR_SERVER_ERR, false))
-        RETURN_FALSE;
-    zend_string* id;
-    ZEND_PARSE_PARAMETERS_START(1, 1)
-        Z_PARAM_STR(id)
-    ZEND_PARSE_PARAMETERS_END();
-    RETURN_BOOL(runCommand(call, productIdArgument(id)));
+    zend_string* id = nullptr;
+    YDManagerCall::run(command, INTERNAL_FUNCTION_PARAM_PASSTHRU, idParser(execute_data, id), [&](YDManagerCall& call) {
+        return runCommand(call, productIdArgument(id), return_value);
+    });
 }
 
 ZEND_METHOD(YarlDeploymentManager, rollback)
 {
-    runIdCommand(INTERNAL_FUNCTION_PARAM_PASSTHRU, "rollback");
+    runIdCommand(INTERNAL_FUNCTION_PARAM_PASSTHRU, ROLLBACK);
 }
 
 ZEND_METHOD(YarlDeploymentManager, remove)
 {
-    runIdCommand(INTERNAL_FUNCTION_PARAM_PASSTHRU, "remove");
+    runIdCommand(INTERNAL_FUNCTION_PARAM_PASSTHRU, REMOVE);
 }

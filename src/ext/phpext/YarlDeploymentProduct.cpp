@@ -3,7 +3,18 @@
 
 #include "PhpObjectSupport.h"
 #include "YarlDeploymentApplication.h"
+#include "YDZval.h"
 #include "php_yarl_deployment.h"
+
+// What the constructor does to a new object; objects made from the daemon's answers get
+// the same without a constructor call.
+static void setProductProperties(zval* self, zend_string* baseUrl, zend_string* name, zval* applications)
+{
+    add_property_str(self, PROD_BASE_URL_MEMBER, zend_string_copy(baseUrl));
+    add_property_str(self, PROD_NAME_MEMBER, zend_string_copy(name));
+    add_property_zval(self, PROD_APPLICATIONS_MEMBER, applications);
+    add_property_bool(self, PROD_IS_ROLLBACKABLE_MEMBER, false);
+}
 
 ZEND_METHOD(YarlDeploymentProduct, __construct)
 {
@@ -18,11 +29,7 @@ ZEND_METHOD(YarlDeploymentProduct, __construct)
     if (!requireObject(ZEND_THIS, "YarlDeploymentProduct"))
         return;
 
-    zval* self = ZEND_THIS;
-    add_property_str(self, PROD_BASE_URL_MEMBER, zend_string_copy(baseUrl));
-    add_property_str(self, PROD_NAME_MEMBER, zend_string_copy(name));
-    add_property_zval(self, PROD_APPLICATIONS_MEMBER, applications);
-    add_property_bool(self, PROD_IS_ROLLBACKABLE_MEMBER, false);
+    setProductProperties(ZEND_THIS, baseUrl, name, applications);
 }
 
 ZEND_METHOD(YarlDeploymentProduct, getApplications)
@@ -75,15 +82,10 @@ bool createDeploymentProductObject(const YDProductValues& product, zval* object)
         line << "Creating deployment product object for" << persistencyId << qtext(product.name)
              << qtext(product.baseUrl) << endl;
     }
-    zval args[3];
-    ZVAL_STR_COPY(&args[0], product.baseUrl);
-    ZVAL_STR_COPY(&args[1], product.name);
-    static zend_function* const constructor = findMethod(deployment_product_class_entry_ptr, "YarlDeploymentProduct");
-    bool made = makeApplications(product, &args[2])
-                && constructObject(deployment_product_class_entry_ptr, constructor, 3, args, object);
-    for (zval& arg : args)
-        zval_ptr_dtor(&arg);
-    if (!made)
-        YDebug::yDebugError(YD_LOG) << "Unable to call YarlDeploymentProduct ctor" << endl;
-    return made;
+    YDZval applications;
+    if (!makeApplications(product, applications.get()))
+        return false;
+    object_init_ex(object, deployment_product_class_entry_ptr);
+    setProductProperties(object, product.baseUrl, product.name, applications.get());
+    return true;
 }

@@ -63,36 +63,67 @@ const YD_STATUS_ON = UNKNOWN;
 #[\AllowDynamicProperties]
 class YarlDeploymentManager
 {
-    /** @param string $binding "unix://" and a socket path, or "tcp://" host ":" port */
+    /**
+     * @param string $binding "unix://" and a socket path, or "tcp://" host ":" port
+     * @throws YarlDeploymentException
+     */
     public function __construct(string $binding = "") {}
 
     /**
      * @implementation-alias YarlDeploymentManager::__construct
      * @return void
+     * @throws YarlDeploymentException
      */
     public function YarlDeploymentManager(string $binding = "") {}
 
-    /** @return array<string, YarlDeploymentProduct>|false the products keyed by base URL */
+    /**
+     * @return array<string, YarlDeploymentProduct> the products keyed by base URL
+     * @throws YarlDeploymentException
+     */
     public function getProducts(): array|false {}
 
-    /** @return int YD_STATUS_ON or YD_STATUS_OFF */
+    /**
+     * @return int YD_STATUS_ON or YD_STATUS_OFF
+     * @throws YarlDeploymentException
+     */
     public function getStatus(): int|false {}
 
     /**
      * Stages a package as a new version of its application.
      * @param object $package a YarlDeploymentPackage, or any object whose getPath() names the file
      * @param mixed $unused accepted and ignored
+     * @return YarlDeploymentApplication|false the staged version; false when the package object has no usable getPath()
+     * @throws YarlDeploymentException
      */
     public function stage(mixed $package, array $yarlParams, array $userParams, mixed $unused = null): YarlDeploymentApplication|false {}
 
+    /**
+     * @return bool true
+     * @throws YarlDeploymentException
+     */
     public function activate(string $productId, bool $execRunOnceScripts = false): bool {}
 
+    /**
+     * @return bool true
+     * @throws YarlDeploymentException
+     */
     public function remove(string $productId): bool {}
 
+    /**
+     * @return bool true
+     * @throws YarlDeploymentException
+     */
     public function rollback(string $productId): bool {}
 
+    /**
+     * @throws YarlDeploymentException
+     */
     public function getApplicationById(string $id): YarlDeploymentApplication|false {}
 
+    /**
+     * @return YarlDeploymentProduct
+     * @throws YarlDeploymentException
+     */
     public function getProductById(string $productId): YarlDeploymentProduct|false {}
 }
 
@@ -128,27 +159,41 @@ class YarlDeploymentProduct
 #[\AllowDynamicProperties]
 class YarlDeploymentPackage
 {
+    /** @throws YarlDeploymentException */
     public function __construct(string $packageFile) {}
 
     /**
      * @implementation-alias YarlDeploymentPackage::__construct
      * @return void
+     * @throws YarlDeploymentException
      */
     public function YarlDeploymentPackage(string $packageFile) {}
 
     /** @return mixed the current value of the _packageFile property */
     public function getPath(mixed ...$ignored): mixed {}
 
-    /** @return array|false name, version, icon (raw bytes), eulaContent and userData */
+    /**
+     * @return array|false name, version, icon (raw bytes), eulaContent and userData
+     * @throws YarlDeploymentException
+     */
     public function getInfo(mixed ...$ignored): array|false {}
 
-    /** @return bool true; a package that cannot be read raises YarlDeploymentException */
+    /**
+     * @return bool true; a package that cannot be read raises YarlDeploymentException
+     * @throws YarlDeploymentException
+     */
     public function validate(mixed ...$ignored): bool {}
 
-    /** @return string|false the raw dependencies block of the descriptor */
+    /**
+     * @return string|false the raw dependencies block of the descriptor
+     * @throws YarlDeploymentException
+     */
     public function getPrerequisites(mixed ...$ignored): string|false {}
 
-    /** @return array|false the form description lines of the package's parameters */
+    /**
+     * @return array|false the form description lines of the package's parameters
+     * @throws YarlDeploymentException
+     */
     public function getRequiredParams(mixed ...$ignored): array|false {}
 }
 

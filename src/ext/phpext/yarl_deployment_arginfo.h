@@ -1,5 +1,5 @@
 /* This is a generated file, edit the .stub.php file instead.
- * Stub hash: 08e96601d9701ad20c4e3c0db94b5ae98f5e59f5 */
+ * Stub hash: 9c2d75d0edb8a38676e6a3d53fb359ccbf726d4a */
 
 ZEND_BEGIN_ARG_INFO_EX(arginfo_class_YarlDeploymentManager___construct, 0, 0, 0)
 	ZEND_ARG_TYPE_INFO_WITH_DEFAULT_VALUE(0, binding, IS_STRING, 0, "\"\"")

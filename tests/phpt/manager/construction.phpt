@@ -14,10 +14,13 @@ var_dump(count(fake_daemon_requests($daemon)));
 unlink($link);
 fake_daemon_stop($daemon);
 
-try {
-    new YarlDeploymentManager('http://localhost:80');
-} catch (YarlDeploymentException $e) {
-    echo $e->getCode(), ': ', $e->getMessage(), "\n";
+// Valid UTF-8 in the binding reaches the message unchanged; other bytes read as Latin-1.
+foreach (['http://localhost:80', "foo://\u{fc}\u{20ac}", "foo://\xfc"] as $binding) {
+    try {
+        new YarlDeploymentManager($binding);
+    } catch (YarlDeploymentException $e) {
+        echo $e->getCode(), ': ', $e->getMessage(), "\n";
+    }
 }
 
 // A failed constructor leaves no native state behind.
@@ -58,6 +61,10 @@ try {
 int(2)
 [%s ERROR] Unsupported binding for YD connection - http://localhost:80%w
 2: Unsupported binding for YD connection - http://localhost:80
+[%s ERROR] Unsupported binding for YD connection - foo://%s
+2: Unsupported binding for YD connection - foo://ü€
+[%s ERROR] Unsupported binding for YD connection - foo://%s
+2: Unsupported binding for YD connection - foo://ü
 [%s ERROR] Unsupported binding for YD connection - ftp://x%w
 bool(false)
 ArgumentCountError: YarlDeploymentManager::__construct() expects at most 1 argument, 2 given

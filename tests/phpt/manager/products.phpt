@@ -32,6 +32,12 @@ foreach ($all as $key => $product) {
     }
 }
 
+// The same objects, property for property and in the same order, as the constructors make.
+$made = new YarlDeploymentProduct('/shop', 'Shop', [
+    '/shop@1.0' => new YarlDeploymentApplication('Shop', '1.0', '/shop', 2, 1002),
+    '/shop@1.1' => new YarlDeploymentApplication('Shop', '1.1', '/shop', 1, 1001)]);
+var_dump(print_r($made, true) === print_r($all['/shop'], true));
+
 $shop = $manager->getProductById('/shop');
 var_dump(array_keys($shop->getApplications()), $shop->isRollbackable());
 fake_daemon_stop($daemon);
@@ -48,6 +54,7 @@ YarlDeploymentProduct /shop Shop /shop
   /shop@1.0: /shop@1.0 1.0 2 1002 /shop
   /shop@1.1: /shop@1.1 1.1 1 1001 /shop
 YarlDeploymentProduct /büro Büro /büro
+bool(true)
 [%s ERROR] Missing "lastUpdated" field in json%w
 array(2) {
   [0]=>

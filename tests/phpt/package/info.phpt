@@ -41,8 +41,11 @@ array(0) {
 bool(true)
 bool(true)
 minimal: {"name":"Minimal","version":"0.1","icon":"","eulaContent":"","userData":[]}
+[%s ERROR] Unable to read eula file at docs/missing.txt. the package holds no member docs/missing.txt%w
 eula_missing: {"name":"Missing EULA","version":"1.0","icon":"","eulaContent":"","userData":[]}
+[%s ERROR] %s/no_descriptor.zip holds no package_descriptor.xml%w
 no_descriptor: {"name":"","version":"","icon":"","eulaContent":"","userData":[]}
+[%s ERROR] %s/not_a_zip.zip is not a zip archive%w
 not_a_zip.zip: {"name":"","version":"","icon":"","eulaContent":"","userData":[]}
 latin1_eula: {"name":"Latin-1 EULA","version":"1.0","icon":"","eulaContent":"Licence acceptée","userData":[]}
 non_ascii_prereqs: {"name":"Café 日本","version":"1.0","icon":"","eulaContent":"","userData":[]}

@@ -34,11 +34,14 @@ var_dump(file_exists("$bin/started"), tree_files($bin));
 string(3) "-v
 "
 full: 'Yarl Shop' read
-[%s ERROR] Error reading package file %s/eula_missing.zip.%w
+[%s ERROR] Unable to read eula file at docs/missing.txt. the package holds no member docs/missing.txt%w
+[%s ERROR] Error reading package file %s/eula_missing.zip. Unable to read eula file at docs/missing.txt. the package holds no member docs/missing.txt%w
 eula_missing: 'Missing EULA' not read
-[%s ERROR] Error reading package file %s/no_descriptor.zip.%w
+[%s ERROR] %s/no_descriptor.zip holds no package_descriptor.xml%w
+[%s ERROR] Error reading package file %s/no_descriptor.zip. %s/no_descriptor.zip holds no package_descriptor.xml%w
 no_descriptor: '' not read
-[%s ERROR] Error reading package file %s/hostile_shell.zip.%w
+[%s ERROR] Unable to read eula file at eula.txt; %s the package holds no member eula.txt; %s%w
+[%s ERROR] Error reading package file %s/hostile_shell.zip. Unable to read eula file at eula.txt; %s%w
 hostile_shell: 'Shell characters' not read
 bool(false)
 array(1) {

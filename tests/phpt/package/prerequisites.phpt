@@ -17,11 +17,12 @@ foreach (['minimal', 'no_descriptor'] as $name) {
     var_dump((new YarlDeploymentPackage(package_zip($name)))->getPrerequisites());
 }
 ?>
---EXPECT--
+--EXPECTF--
 bool(true)
 bool(true)
 <dependencies>
     <note>Für PHP ≥ 5.2 — 日本語</note>
   </dependencies>
 string(0) ""
+[%s ERROR] %s/no_descriptor.zip holds no package_descriptor.xml%w
 string(0) ""

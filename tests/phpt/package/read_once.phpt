@@ -30,7 +30,7 @@ try {
 }
 var_dump($package->getInfo()['name'], $package->getRequiredParams(), $package->getPrerequisites());
 
-// The log shows one read with one extraction per member for all the calls on one object.
+// The log shows one read for all the calls on one object, and no extraction at all.
 $code = sprintf('$p = new YarlDeploymentPackage(%s);
     $p->getInfo(); $p->validate(); $p->getPrerequisites(); $p->getRequiredParams(); $p->getInfo();',
     var_export(package_zip('full'), true));
@@ -53,9 +53,3 @@ array(0) {
 string(0) ""
 [DBG3] YarlDeploymentPackage: new object instantiated for WORK/full.zip
 [DBG3] YDPackageHandler::initData
-[DBG1] Executing: unzip -uo WORK/full.zip package_descriptor.xml -d WORK/tmp/yarl_%s
-[DBG1] unzip completed successfully
-[DBG1] Executing: unzip -uo WORK/full.zip docs/legal/eula.txt -d WORK/tmp/yarl_%s
-[DBG1] unzip completed successfully
-[DBG1] Executing: unzip -uo WORK/full.zip images/icon.png -d WORK/tmp/yarl_%s
-[DBG1] unzip completed successfully

@@ -53,6 +53,7 @@ bool(true)
 
 minimal: []
 [%s ERROR] Unknown parameter type for  -%w
-[%s ERROR] Unable to read deployment parameters from descriptor at %s/package_descriptor.xml%w
+[%s ERROR] Unable to read deployment parameters from descriptor at package_descriptor.xml%w
 comment_params: []
+[%s ERROR] %s/no_descriptor.zip holds no package_descriptor.xml%w
 no_descriptor: []

@@ -1,12 +1,12 @@
 --TEST--
 A log set-up that fails leaves the module loaded but disabled, without classes
 --SKIPIF--
-<?php if (!is_file(getenv('YARL_BUILD_DIR') . '/tests/yarl_test_fail_recursive_mutex.so')) die('skip preload library not built'); ?>
+<?php if (!is_file(getenv('YARL_BUILD_DIR') . '/tests/libyarl_test_fail_recursive_mutex.so')) die('skip preload library not built'); ?>
 --FILE--
 <?php
 require getenv('YARL_SOURCE_DIR') . '/tests/phpt/include/child.inc';
 
-$env = ['LD_PRELOAD' => getenv('YARL_BUILD_DIR') . '/tests/yarl_test_fail_recursive_mutex.so'];
+$env = ['LD_PRELOAD' => getenv('YARL_BUILD_DIR') . '/tests/libyarl_test_fail_recursive_mutex.so'];
 echo run_php_child('var_dump(extension_loaded("Yarl Deployment"), class_exists("YarlDeploymentManager"),
     class_exists("YarlDeploymentException"), defined("YD_ERROR_UNKNOWN"), ini_get("yarl_deployment.default_binding"));',
     ['display_startup_errors' => 1], $env);

@@ -264,3 +264,75 @@ TEST_F(DescriptorTest, EmptyParametersElementGivesNoLines)
     ASSERT_TRUE(open("<d><parameters>\n  \n</parameters></d>"));
     EXPECT_EQ(QStringList(), handler.createParametersIni());
 }
+
+namespace {
+
+// A well-formed descriptor whose name lies depth elements deep (the root is level 1).
+QByteArray nestedDescriptor(int depth)
+{
+    return "<d><name>N</name>" + QByteArray("<x>").repeated(depth - 1) + QByteArray("</x>").repeated(depth - 1)
+           + "</d>";
+}
+
+QByteArray descriptorWithParameters(int count)
+{
+    return "<d><parameters>" + QByteArray(R"(<p id="a" display="A" type="string"/>)").repeated(count)
+           + "</parameters></d>";
+}
+
+} // namespace
+
+TEST_F(DescriptorTest, NestingAndParameterCountAreBounded)
+{
+    const struct {
+        const char* name;
+        QByteArray descriptor;
+        const char* error;
+    } cases[] = {
+        {"64 levels", nestedDescriptor(64), nullptr},
+        {"65 levels", nestedDescriptor(65), "Its elements are nested more than 64 levels deep."},
+        {"10000 parameters", descriptorWithParameters(10000), nullptr},
+        {"10001 parameters", descriptorWithParameters(10001), "It declares more than 10000 parameters."},
+        {"10001 comments among parameters", "<d><parameters>" + QByteArray("<!-- -->").repeated(10001) + "</parameters></d>",
+         "It declares more than 10000 parameters."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        YDPackageDescriptorHandler descriptor;
+        const bool read = descriptor.setContents(c.descriptor, "pkg.zip");
+        EXPECT_EQ(c.error == nullptr, read);
+        EXPECT_EQ(c.error ? QString("Bad XML file at pkg.zip. ") + c.error : QString(), descriptor.errorString());
+        // What was read before a bound was passed is forgotten.
+        if (c.error) {
+            EXPECT_EQ(QString(), descriptor.getApplicationName());
+        }
+    }
+}
+
+// Entities that expand to gigabytes are refused as bad XML, quickly and without the memory.
+TEST_F(DescriptorTest, EntityExpansionIsBounded)
+{
+    QByteArray document = "<!DOCTYPE d [<!ENTITY e0 \"lol\">";
+    for (int i = 1; i < 10; ++i)
+        document += QString("<!ENTITY e%1 \"%2\">").arg(i).arg(QString("&e%1;").arg(i - 1).repeated(10)).toUtf8();
+    document += "]><d><name>&e9;</name></d>";
+    YDPackageDescriptorHandler descriptor;
+    EXPECT_FALSE(descriptor.setContents(document, "pkg.zip"));
+    EXPECT_EQ("Bad XML file at pkg.zip", descriptor.errorString());
+    EXPECT_EQ(QString(), descriptor.getApplicationName());
+}
+
+TEST_F(DescriptorTest, SmallEntityExpansionIsRead)
+{
+    YDPackageDescriptorHandler descriptor;
+    ASSERT_TRUE(descriptor.setContents("<!DOCTYPE d [<!ENTITY n \"Shop\">]><d><name>&n; &amp; more</name></d>", "pkg.zip"));
+    EXPECT_EQ("Shop & more", descriptor.getApplicationName());
+}
+
+TEST_F(DescriptorTest, TenThousandParametersMakeTheirFormDescription)
+{
+    YDPackageDescriptorHandler descriptor;
+    ASSERT_TRUE(descriptor.setContents(descriptorWithParameters(10000), "pkg.zip"));
+    // Four lines and an empty one per parameter.
+    EXPECT_EQ(10000 * 5, descriptor.createParametersIni().size());
+}

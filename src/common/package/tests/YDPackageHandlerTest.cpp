@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <functional>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -73,9 +74,10 @@ const QStringList FULL_PACKAGE_FORM = {
     "",
 };
 
-// Runs every test once with in-process extraction and once with the unzip program. TMPDIR
-// points at a fresh directory, so that the handler's temporary directories can be seen.
-class PackageHandlerTest : public testing::TestWithParam<Extraction>
+// TMPDIR points at a fresh directory, so that the handler's temporary directories can be
+// seen.
+template <typename Base>
+class TemporaryDirectoryWatch : public Base
 {
 protected:
     void SetUp() override
@@ -86,18 +88,6 @@ protected:
 
     void TearDown() override { qputenv("TMPDIR", _previousTmpDir); }
 
-    QString unzipDir() const
-    {
-        return GetParam() == Extraction::IN_PROCESS ? QString() : PackageFixtures::unzipProgramDir();
-    }
-
-    QString program() const { return GetParam() == Extraction::IN_PROCESS ? "unzip" : unzipDir() + "/unzip"; }
-
-    std::unique_ptr<YDPackageHandler> handlerFor(const QString& packageFile)
-    {
-        return std::make_unique<YDPackageHandler>(packageFile, unzipDir());
-    }
-
     // The temporary directories that handlers created.
     QStringList tempDirs() const
     {
@@ -106,6 +96,7 @@ protected:
             dir = tmp.filePath(dir);
         return dirs;
     }
+
 
     QString onlyTempDir() const
     {
@@ -123,9 +114,63 @@ private:
     QByteArray _previousTmpDir;
 };
 
+// Inspection reads in memory, whatever the unzip directory: every test also checks that
+// nothing was written and no program was run.
+class PackageInspectionTest : public TemporaryDirectoryWatch<testing::Test>
+{
+protected:
+    void TearDown() override
+    {
+        EXPECT_EQ(QStringList(), tempDirs());
+        EXPECT_EQ(QStringList(), executedLines());
+        TemporaryDirectoryWatch<testing::Test>::TearDown();
+    }
+
+    std::unique_ptr<YDPackageHandler> handlerFor(const QString& packageFile)
+    {
+        return std::make_unique<YDPackageHandler>(packageFile, PackageFixtures::unzipProgramDir());
+    }
+
+    void expectNothingRead(YDPackageHandler& handler)
+    {
+        EXPECT_EQ(QString(), handler.getApplicationName());
+        EXPECT_EQ(QString(), handler.getApplicationVersion());
+        EXPECT_EQ(QString(), handler.getApplicationEula());
+        EXPECT_EQ(QByteArray(), handler.getApplicationIcon());
+        EXPECT_EQ(QStringList(), handler.getPackageParameters());
+        EXPECT_EQ(QString(), handler.getPrerequisites());
+    }
+};
+
+// Runs every extraction test once in-process and once with the unzip program.
+class PackageHandlerTest : public TemporaryDirectoryWatch<testing::TestWithParam<Extraction>>
+{
+protected:
+    QString unzipDir() const
+    {
+        return GetParam() == Extraction::IN_PROCESS ? QString() : PackageFixtures::unzipProgramDir();
+    }
+
+    QString program() const { return GetParam() == Extraction::IN_PROCESS ? "unzip" : unzipDir() + "/unzip"; }
+
+    std::unique_ptr<YDPackageHandler> handlerFor(const QString& packageFile)
+    {
+        return std::make_unique<YDPackageHandler>(packageFile, unzipDir());
+    }
+};
+
+TestZipWriter::Entry symbolicLink(const QByteArray& name, const QString& destination)
+{
+    TestZipWriter::Entry link;
+    link.name = name;
+    link.data = QFile::encodeName(destination);
+    link.unixMode = S_IFLNK | 0777;
+    return link;
+}
+
 } // namespace
 
-TEST_P(PackageHandlerTest, ReadsAFullPackage)
+TEST_F(PackageInspectionTest, ReadsAFullPackage)
 {
     const QString package = PackageFixtures::package("full");
     const auto handler = handlerFor(package);
@@ -140,36 +185,19 @@ TEST_P(PackageHandlerTest, ReadsAFullPackage)
     EXPECT_EQ("<dependencies>\n    <php version=\"5.2\"/>\n    <extension name=\"pdo_mysql\"/>\n  </dependencies>",
               handler->getPrerequisites());
     EXPECT_EQ(YD_ERROR_NO_ERROR, handler->errorCode());
-    EXPECT_EQ(QString(), handler->errorString());
-
-    // The extracted files are gone; the directory and the sub-folders stay.
-    const QString temp = onlyTempDir();
-    EXPECT_TRUE(QRegularExpression("^" + QRegularExpression::escape(tmp.path()) + "/yarl_[A-Za-z0-9]{6}$")
-                    .match(temp)
-                    .hasMatch())
-        << temp.toStdString();
-    EXPECT_EQ(QStringList({"docs", "docs/legal", "images"}), treeBelow(temp));
-
-    EXPECT_EQ(QStringList({"DBG1 Executing: " + program() + " -uo " + package + " package_descriptor.xml -d " + temp + " ",
-                           "DBG1 Executing: " + program() + " -uo " + package + " docs/legal/eula.txt -d " + temp + " ",
-                           "DBG1 Executing: " + program() + " -uo " + package + " images/icon.png -d " + temp + " "}),
-              executedLines());
-    EXPECT_EQ(3, log.linesStartingWith("DBG1", "unzip completed successfully").size());
-    EXPECT_EQ(1, log.linesStartingWith("DBG3", "YDPackageHandler::initData").size());
 }
 
-TEST_P(PackageHandlerTest, ReadsOnlyOnceWhateverIsCalled)
+TEST_F(PackageInspectionTest, ReadsOnlyOnceWhateverIsCalled)
 {
     const auto handler = handlerFor(PackageFixtures::package("full"));
     EXPECT_EQ("Yarl Shop", handler->getApplicationName());
     EXPECT_TRUE(handler->isOk());
     EXPECT_TRUE(handler->initData());
     handler->getPackageParameters();
-    EXPECT_EQ(3, executedLines().size());
-    EXPECT_EQ(1, tempDirs().size());
+    EXPECT_EQ(1, log.linesStartingWith("DBG3", "YDPackageHandler::initData").size());
 }
 
-TEST_P(PackageHandlerTest, MissingPackageFileIsAFileError)
+TEST_F(PackageInspectionTest, MissingPackageFileIsAFileError)
 {
     const QString package = tmp.filePath("absent.zip");
     const auto handler = handlerFor(package);
@@ -177,31 +205,85 @@ TEST_P(PackageHandlerTest, MissingPackageFileIsAFileError)
     EXPECT_EQ(YD_ERROR_FILE_ERROR, handler->errorCode());
     EXPECT_EQ("Can't read package file " + package + ".", handler->errorString());
     EXPECT_EQ(QStringList({"ERROR Can't read package file " + package + ". "}), log.linesStartingWith("ERROR", ""));
-    EXPECT_EQ(QStringList(), tempDirs());
 }
 
-TEST_P(PackageHandlerTest, ArchiveWithoutDescriptorOrNoArchiveFailsWithoutAnErrorText)
+// Every way a package cannot be read is a file error with a reason, logged, and leaves the
+// getters empty. %1 is the package path.
+TEST_F(PackageInspectionTest, UnreadablePackagesAreFileErrorsWithAReason)
 {
-    for (const QString& package : {PackageFixtures::package("no_descriptor"), PackageFixtures::source("not_a_zip.zip")}) {
+    struct Case
+    {
+        const char* name;
+        std::function<QString(const QString& dir)> makePackage;
+        const char* expectedError;
+    };
+    const auto saved = [](const TestZipWriter& archive, const QString& path) {
+        archive.save(path);
+        return path;
+    };
+    const Case cases[] = {
+        {"zip without a descriptor", [](const QString&) { return PackageFixtures::package("no_descriptor"); },
+         "%1 holds no package_descriptor.xml"},
+        {"no zip archive", [](const QString&) { return PackageFixtures::source("not_a_zip.zip"); },
+         "%1 is not a zip archive"},
+        {"FIFO", [](const QString& dir) {
+             const QString path = dir + "/fifo.zip";
+             EXPECT_EQ(0, mkfifo(QFile::encodeName(path).constData(), 0600));
+             return path;
+         }, "%1 is not a regular file"},
+        {"directory", [](const QString& dir) { return dir; }, "%1 is not a regular file"},
+        {"character device", [](const QString&) { return QString("/dev/null"); }, "%1 is not a regular file"},
+        {"descriptor that is a symbolic link", [&](const QString& dir) {
+             return saved(TestZipWriter().add(symbolicLink("package_descriptor.xml", "/etc/hostname")), dir + "/l.zip");
+         }, "Unable read descriptor file package_descriptor.xml. member package_descriptor.xml is a symbolic link"},
+        {"descriptor that is a directory", [&](const QString& dir) {
+             TestZipWriter::Entry entry;
+             entry.name = "package_descriptor.xml";
+             entry.unixMode = S_IFDIR | 0755;
+             return saved(TestZipWriter().add(entry), dir + "/d.zip");
+         }, "Unable read descriptor file package_descriptor.xml. member package_descriptor.xml is not a regular file"},
+        {"descriptor whose data lies outside the file", [&](const QString& dir) {
+             TestZipWriter::Entry entry;
+             entry.name = "package_descriptor.xml";
+             entry.data = "<d/>";
+             entry.recordedOffset = 1 << 20;
+             return saved(TestZipWriter().add(entry), dir + "/o.zip");
+         }, "Unable read descriptor file package_descriptor.xml. cannot read member package_descriptor.xml: "
+            "the local header of the member is damaged"},
+        {"Deflate64 descriptor", [&](const QString& dir) {
+             TestZipWriter::Entry entry;
+             entry.name = "package_descriptor.xml";
+             entry.data = "<d/>";
+             entry.method = 9;
+             return saved(TestZipWriter().add(entry), dir + "/9.zip");
+         }, "Unable read descriptor file package_descriptor.xml. cannot read member package_descriptor.xml: "
+            "compression method 9 (Deflate64) is not supported"},
+        {"descriptor nested too deeply", [&](const QString& dir) {
+             return saved(TestZipWriter().add("package_descriptor.xml", QByteArray("<a>").repeated(100000)),
+                          dir + "/deep.zip");
+         }, "Unable read descriptor file package_descriptor.xml. Bad XML file at package_descriptor.xml. "
+            "Its elements are nested more than 64 levels deep."},
+    };
+    for (const Case& unreadable : cases) {
+        SCOPED_TRACE(unreadable.name);
+        QTemporaryDir dir;
+        const QString package = unreadable.makePackage(dir.path());
         const auto handler = handlerFor(package);
-        EXPECT_FALSE(handler->isOk()) << package.toStdString();
-        EXPECT_EQ(YD_ERROR_NO_ERROR, handler->errorCode());
-        EXPECT_EQ(QString(), handler->errorString());
-        EXPECT_EQ(QString(), handler->getApplicationName());
-        EXPECT_EQ(QString(), handler->getApplicationVersion());
-        EXPECT_EQ(QString(), handler->getApplicationEula());
-        EXPECT_EQ(QByteArray(), handler->getApplicationIcon());
-        EXPECT_EQ(QStringList(), handler->getPackageParameters());
-        EXPECT_EQ(QString(), handler->getPrerequisites());
+        EXPECT_FALSE(handler->isOk());
+        EXPECT_EQ(YD_ERROR_FILE_ERROR, handler->errorCode());
+        EXPECT_EQ(QString(unreadable.expectedError).replace("%1", package), handler->errorString());
+        expectNothingRead(*handler);
+        EXPECT_EQ(1, log.linesStartingWith("ERROR", handler->errorString()).size());
     }
-    EXPECT_EQ(2, log.linesStartingWith("DBG1", "Failed executing unzip.").size());
 }
 
-TEST_P(PackageHandlerTest, MissingEulaMemberKeepsWhatWasReadAndIsNotRetried)
+TEST_F(PackageInspectionTest, MissingEulaMemberKeepsWhatWasReadAndIsNotRetried)
 {
     const auto handler = handlerFor(PackageFixtures::package("eula_missing"));
     EXPECT_FALSE(handler->isOk());
-    EXPECT_EQ(YD_ERROR_NO_ERROR, handler->errorCode());
+    EXPECT_EQ(YD_ERROR_FILE_ERROR, handler->errorCode());
+    EXPECT_EQ("Unable to read eula file at docs/missing.txt. the package holds no member docs/missing.txt",
+              handler->errorString());
     EXPECT_EQ("Missing EULA", handler->getApplicationName());
     EXPECT_EQ("1.0", handler->getApplicationVersion());
     EXPECT_EQ(QStringList({"; Site name", R"(elements.site_name.options.label="Site name:")",
@@ -211,14 +293,12 @@ TEST_P(PackageHandlerTest, MissingEulaMemberKeepsWhatWasReadAndIsNotRetried)
     EXPECT_EQ(QString(), handler->getApplicationEula());
     EXPECT_EQ(QByteArray(), handler->getApplicationIcon());
 
-    const int runs = executedLines().size();
-    EXPECT_EQ(2, runs);
     EXPECT_FALSE(handler->isOk());
     EXPECT_FALSE(handler->initData());
-    EXPECT_EQ(runs, executedLines().size());
+    EXPECT_EQ(1, log.linesStartingWith("DBG3", "YDPackageHandler::initData").size());
 }
 
-TEST_P(PackageHandlerTest, PackageWithoutEulaAndIconReadsOnlyTheDescriptor)
+TEST_F(PackageInspectionTest, PackageWithoutEulaAndIconReadsOnlyTheDescriptor)
 {
     const auto handler = handlerFor(PackageFixtures::package("minimal"));
     EXPECT_TRUE(handler->isOk());
@@ -226,11 +306,17 @@ TEST_P(PackageHandlerTest, PackageWithoutEulaAndIconReadsOnlyTheDescriptor)
     EXPECT_EQ(QString(), handler->getApplicationEula());
     EXPECT_EQ(QByteArray(), handler->getApplicationIcon());
     EXPECT_EQ(QStringList(), handler->getPackageParameters());
-    EXPECT_EQ(1, executedLines().size());
-    EXPECT_EQ(QStringList(), treeBelow(onlyTempDir()));
 }
 
-TEST_P(PackageHandlerTest, CommentAmongParametersEmptiesOnlyTheFormDescription)
+TEST_F(PackageInspectionTest, NeedsNoTemporaryDirectory)
+{
+    qputenv("TMPDIR", "/proc");
+    const auto handler = handlerFor(PackageFixtures::package("full"));
+    EXPECT_TRUE(handler->isOk()) << handler->errorString().toStdString();
+    EXPECT_EQ("Yarl Shop", handler->getApplicationName());
+}
+
+TEST_F(PackageInspectionTest, CommentAmongParametersEmptiesOnlyTheFormDescription)
 {
     const auto handler = handlerFor(PackageFixtures::package("comment_params"));
     EXPECT_TRUE(handler->isOk());
@@ -239,7 +325,7 @@ TEST_P(PackageHandlerTest, CommentAmongParametersEmptiesOnlyTheFormDescription)
     EXPECT_EQ(1, log.linesStartingWith("ERROR", "Unable to read deployment parameters from descriptor at").size());
 }
 
-TEST_P(PackageHandlerTest, NonAsciiTextReachesTheCallerAsTheSameUtf8Bytes)
+TEST_F(PackageInspectionTest, NonAsciiTextReachesTheCallerAsTheSameUtf8Bytes)
 {
     const auto handler = handlerFor(PackageFixtures::package("non_ascii_prereqs"));
     EXPECT_TRUE(handler->isOk());
@@ -250,30 +336,30 @@ TEST_P(PackageHandlerTest, NonAsciiTextReachesTheCallerAsTheSameUtf8Bytes)
     EXPECT_EQ(QByteArray("Caf\xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac"), handler->getApplicationName().toUtf8());
 }
 
-TEST_P(PackageHandlerTest, EulaThatIsNotUtf8IsLatin1UpToTheFirstNul)
+TEST_F(PackageInspectionTest, EulaThatIsNotUtf8IsLatin1UpToTheFirstNul)
 {
     const auto handler = handlerFor(PackageFixtures::package("latin1_eula"));
     EXPECT_TRUE(handler->isOk());
     EXPECT_EQ(QString::fromUtf8("Licence accept\xc3\xa9" "e"), handler->getApplicationEula());
 }
 
-TEST_P(PackageHandlerTest, ShellCharactersInMemberNamesRunNothing)
+TEST_F(PackageInspectionTest, ShellCharactersInMemberNamesRunNothing)
 {
     QTemporaryDir workDir;
     const QString previousDir = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(workDir.path()));
     const auto handler = handlerFor(PackageFixtures::package("hostile_shell"));
     EXPECT_FALSE(handler->isOk());
-    EXPECT_EQ(YD_ERROR_NO_ERROR, handler->errorCode());
+    EXPECT_EQ(YD_ERROR_FILE_ERROR, handler->errorCode());
+    EXPECT_TRUE(handler->errorString().endsWith("| touch pwned_pipe"));
     QDir::setCurrent(previousDir);
 
     for (const QString& dir : {workDir.path(), tmp.path(), QFileInfo(PackageFixtures::package("hostile_shell")).path()}) {
         EXPECT_EQ(QStringList(), treeBelow(dir).filter("pwned")) << dir.toStdString();
     }
-    EXPECT_EQ(QStringList(), treeBelow(onlyTempDir()));
 }
 
-TEST_P(PackageHandlerTest, MemberPathsLeavingThePackageAreRefusedUnread)
+TEST_F(PackageInspectionTest, MemberPathsLeavingThePackageAreRefusedUnread)
 {
     struct Case
     {
@@ -281,38 +367,29 @@ TEST_P(PackageHandlerTest, MemberPathsLeavingThePackageAreRefusedUnread)
         const char* expectedError;
     };
     const Case cases[] = {
-        {"hostile_dotdot_eula", "Unable to read eula file at %1/docs/../../outside_eula.txt. "
+        {"hostile_dotdot_eula", "Unable to read eula file at docs/../../outside_eula.txt. "
                                 "The path must be relative and must not contain \"..\"."},
-        {"hostile_absolute_icon", "Unable to read icon file at %1//etc/hostname. "
+        {"hostile_absolute_icon", "Unable to read icon file at /etc/hostname. "
                                   "The path must be relative and must not contain \"..\"."},
     };
     for (const Case& refused : cases) {
-        const QStringList before = tempDirs();
         const auto handler = handlerFor(PackageFixtures::package(refused.fixture));
         EXPECT_FALSE(handler->isOk());
-        QStringList created = tempDirs();
-        created.removeIf([&](const QString& dir) { return before.contains(dir); });
-        ASSERT_EQ(1, created.size());
-        const QString temp = created.constFirst();
         EXPECT_EQ(YD_ERROR_FILE_ERROR, handler->errorCode());
-        EXPECT_EQ(QString(refused.expectedError).arg(temp), handler->errorString());
+        EXPECT_EQ(QString(refused.expectedError), handler->errorString());
         EXPECT_EQ(QByteArray(), handler->getApplicationIcon());
         EXPECT_EQ(QString(), handler->getApplicationEula());
-        EXPECT_EQ(QStringList(), treeBelow(temp));
     }
-    // Only the descriptors were extracted.
-    EXPECT_EQ(2, executedLines().size());
 }
 
-TEST_P(PackageHandlerTest, MemberNameThatLooksLikeAnOptionIsNeverPassedOn)
+TEST_F(PackageInspectionTest, MemberNameThatLooksLikeAnOptionIsOnlyAName)
 {
     const auto handler = handlerFor(PackageFixtures::package("hostile_option"));
     EXPECT_FALSE(handler->isOk());
-    EXPECT_EQ(1, executedLines().size());
-    EXPECT_EQ(QStringList(), treeBelow(onlyTempDir()));
+    EXPECT_EQ("Unable to read eula file at -:. the package holds no member -:", handler->errorString());
 }
 
-TEST_P(PackageHandlerTest, PackagePathThatLooksLikeAnOptionIsStillRead)
+TEST_F(PackageInspectionTest, PackagePathThatLooksLikeAnOptionIsStillRead)
 {
     QTemporaryDir workDir;
     ASSERT_TRUE(QFile::copy(PackageFixtures::package("minimal"), workDir.filePath("-minimal.zip")));
@@ -324,51 +401,24 @@ TEST_P(PackageHandlerTest, PackagePathThatLooksLikeAnOptionIsStillRead)
     EXPECT_EQ("Minimal", handler->getApplicationName());
 }
 
-TEST_P(PackageHandlerTest, SymbolicLinksInThePackageAreNeverFollowed)
+TEST_F(PackageInspectionTest, SymbolicLinkMembersAreRefusedUnfollowed)
 {
     writeFile(tmp.filePath("secret.txt"), "secret");
-    writeFile(tmp.filePath("secret.xml"), "<d><name>secret</name></d>");
     const QString package = tmp.filePath("links.zip");
-    TestZipWriter::Entry eulaLink;
-    eulaLink.name = "docs/eula.txt";
-    eulaLink.data = QFile::encodeName(tmp.filePath("secret.txt"));
-    eulaLink.unixMode = S_IFLNK | 0777;
-    TestZipWriter::Entry descriptorLink = eulaLink;
-    descriptorLink.name = "package_descriptor.xml";
-    descriptorLink.data = QFile::encodeName(tmp.filePath("secret.xml"));
-
     TestZipWriter archive;
-    archive.add("package_descriptor.xml", "<d><name>Links</name><eula>docs/eula.txt</eula></d>").add(eulaLink);
+    archive.add("package_descriptor.xml", "<d><name>Links</name><eula>docs/eula.txt</eula></d>")
+        .add(symbolicLink("docs/eula.txt", tmp.filePath("secret.txt")));
     archive.save(package);
-    const auto eulaHandler = handlerFor(package);
-    EXPECT_FALSE(eulaHandler->isOk());
-    EXPECT_EQ("Links", eulaHandler->getApplicationName());
-    EXPECT_EQ(QString(), eulaHandler->getApplicationEula());
-
-    TestZipWriter linkedDescriptor;
-    linkedDescriptor.add(descriptorLink);
-    linkedDescriptor.save(package);
-    const auto descriptorHandler = handlerFor(package);
-    EXPECT_FALSE(descriptorHandler->isOk());
-    EXPECT_EQ(QString(), descriptorHandler->getApplicationName());
-
+    const auto handler = handlerFor(package);
+    EXPECT_FALSE(handler->isOk());
+    EXPECT_EQ(YD_ERROR_FILE_ERROR, handler->errorCode());
+    EXPECT_EQ("Unable to read eula file at docs/eula.txt. member docs/eula.txt is a symbolic link", handler->errorString());
+    EXPECT_EQ("Links", handler->getApplicationName());
+    EXPECT_EQ(QString(), handler->getApplicationEula());
     EXPECT_EQ("secret", readFile(tmp.filePath("secret.txt")));
-    EXPECT_EQ("<d><name>secret</name></d>", readFile(tmp.filePath("secret.xml")));
-
-    // The unzip program creates the links; they are then refused. Extracting in-process
-    // never creates one.
-    if (GetParam() == Extraction::IN_PROCESS) {
-        EXPECT_EQ(2, log.linesStartingWith("DBG1", "Failed executing unzip. refusing member").size());
-        return;
-    }
-    for (const YDPackageHandler* handler : {eulaHandler.get(), descriptorHandler.get()}) {
-        EXPECT_EQ(YD_ERROR_FILE_ERROR, handler->errorCode());
-        EXPECT_TRUE(handler->errorString().endsWith(". The file lies outside the package directory."))
-            << handler->errorString().toStdString();
-    }
 }
 
-TEST_P(PackageHandlerTest, OversizedEulaIsAFileErrorAndLeavesNothingBehind)
+TEST_F(PackageInspectionTest, OversizedEulaIsRefusedBeforeItIsRead)
 {
     const quint64 size = 16 * 1024 * 1024 + 1;
     TestZipWriter::Entry eula;
@@ -384,17 +434,34 @@ TEST_P(PackageHandlerTest, OversizedEulaIsAFileErrorAndLeavesNothingBehind)
     const auto handler = handlerFor(package);
     EXPECT_FALSE(handler->isOk());
     EXPECT_EQ(YD_ERROR_FILE_ERROR, handler->errorCode());
-    EXPECT_TRUE(handler->errorString().contains("larger than 16777216 bytes")) << handler->errorString().toStdString();
+    EXPECT_EQ("Unable to read eula file at eula.txt. member eula.txt is larger than 16777216 bytes",
+              handler->errorString());
     EXPECT_EQ(QString(), handler->getApplicationEula());
-    EXPECT_EQ(QStringList(), treeBelow(onlyTempDir()));
+}
+
+// A member that claims a small size but unpacks to more stops at its recorded size.
+TEST_F(PackageInspectionTest, EulaUnpackingPastItsRecordedSizeIsRefused)
+{
+    TestZipWriter::Entry eula;
+    eula.name = "eula.txt";
+    eula.compressedData = TestZipWriter::deflatedZeros(20 * 1024 * 1024);
+    eula.recordedSize = 1000;
+    TestZipWriter archive;
+    archive.add("package_descriptor.xml", "<d><eula>eula.txt</eula></d>").add(eula);
+    const QString package = tmp.filePath("bomb.zip");
+    archive.save(package);
+    const auto handler = handlerFor(package);
+    EXPECT_FALSE(handler->isOk());
+    EXPECT_EQ("Unable to read eula file at eula.txt. cannot read member eula.txt: the member is larger than its "
+              "recorded size",
+              handler->errorString());
 }
 
 TEST_P(PackageHandlerTest, UnusableTemporaryDirectoryIsAnUnknownError)
 {
-    const QString package = PackageFixtures::package("minimal");
+    const auto handler = handlerFor(PackageFixtures::package("full"));
     qputenv("TMPDIR", "/proc");
-    const auto handler = handlerFor(package);
-    EXPECT_FALSE(handler->isOk());
+    EXPECT_EQ(QString(), handler->extractPackageScripts());
     EXPECT_EQ(YD_ERROR_UNKNOWN, handler->errorCode());
     EXPECT_TRUE(handler->errorString().startsWith("Unable to create unique temp directory. "));
     EXPECT_GT(handler->errorString().size(), QString("Unable to create unique temp directory. ").size());
@@ -472,6 +539,8 @@ TEST_P(PackageHandlerTest, ExtractsTheScriptsIntoAFreshDirectory)
 
     const auto withoutScripts = handlerFor(PackageFixtures::package("minimal"));
     EXPECT_EQ(QString(), withoutScripts->extractPackageScripts());
+    // The directory made for the failed extraction is gone again.
+    EXPECT_EQ(1, tempDirs().size());
 }
 
 INSTANTIATE_TEST_SUITE_P(Packages, PackageHandlerTest,
@@ -513,15 +582,17 @@ private:
 
 } // namespace
 
-TEST_F(FakeUnzipOnPath, InspectionWithoutAnUnzipDirectoryStartsNoProcess)
+TEST_F(FakeUnzipOnPath, ExtractionWithoutAnUnzipDirectoryStartsNoProcess)
 {
     YDPackageHandler handler(PackageFixtures::package("full"), QString());
     EXPECT_TRUE(handler.isOk());
     EXPECT_FALSE(handler.extractPackageScripts().isEmpty());
     EXPECT_FALSE(QFileInfo::exists(marker()));
 
-    // The fake program does run when it is asked for.
+    // The fake program does run when it is asked for, but never for inspection.
     YDPackageHandler external(PackageFixtures::package("full"), bin.path());
-    EXPECT_FALSE(external.isOk());
+    EXPECT_TRUE(external.isOk());
+    EXPECT_FALSE(QFileInfo::exists(marker()));
+    EXPECT_EQ(QString(), external.extractPackageScripts());
     EXPECT_TRUE(QFileInfo::exists(marker()));
 }

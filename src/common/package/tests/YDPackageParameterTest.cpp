@@ -1,22 +1,24 @@
 #include "PackageTestSupport.h"
+#include "YDDescriptorReader.h"
 #include "YDPackageParameter.h"
 #include "YDPackageParameterChoice.h"
 #include "YDPackageParameterHidden.h"
 #include "YDPackageParameterPassword.h"
 #include "YDPackageParameterText.h"
 
-#include <QDomDocument>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 #include <memory>
 
 namespace {
 
+// Reads the element as the only child of a descriptor's parameters element.
 std::unique_ptr<YDPackageParameter> parameterFromXml(const QString& xml)
 {
-    QDomDocument document;
-    EXPECT_TRUE(document.setContent(xml)) << xml.toStdString();
-    return std::unique_ptr<YDPackageParameter>(YDPackageParameter::fromXml(document.documentElement()));
+    YDDescriptorReader reader;
+    EXPECT_TRUE(reader.read(("<d><parameters>" + xml + "</parameters></d>").toUtf8())) << xml.toStdString();
+    EXPECT_EQ(1, reader.parameters().size());
+    return std::unique_ptr<YDPackageParameter>(YDPackageParameter::fromXml(reader.parameters().value(0)));
 }
 
 struct FormCase
@@ -157,6 +159,6 @@ TEST(YDPackageParameter, ParameterWithoutIdIsInvalid)
 
 TEST(YDPackageParameter, EmptyElementIsInvalid)
 {
-    const std::unique_ptr<YDPackageParameter> parameter(YDPackageParameter::fromXml(QDomElement()));
+    const std::unique_ptr<YDPackageParameter> parameter(YDPackageParameter::fromXml(YDParameterElement()));
     EXPECT_EQ(QString(), parameter->id());
 }

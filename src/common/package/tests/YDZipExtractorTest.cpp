@@ -95,7 +95,7 @@ TEST_F(ZipExtractorTest, NoMatchingMemberIsAFailure)
     archive.add("a.txt", "a");
     EXPECT_FALSE(extract(archive, "b.txt"));
     EXPECT_EQ("filename not matched: b.txt", extractor.errorText());
-    EXPECT_EQ(YDZipExtractor::FAILED, extractor.failure());
+    EXPECT_EQ(YDZipExtractor::MEMBER_MISSING, extractor.failure());
 }
 
 // A kept archive answers a series of extractions exactly as fresh extractions would, also
@@ -391,8 +391,8 @@ const HostileCase HOSTILE_CASES[] = {
     {"encrypted member", [](const QString&) { return single(lying("a.txt", "data", [](Entry& e) { e.flags = 1; })); },
      "*", nullptr, {}, "encrypted"},
     {"unsupported method",
-     [](const QString&) { return single(lying("a.txt", "data", [](Entry& e) { e.method = 12; })); }, "*", nullptr,
-     {}, "unsupported compression method 12"},
+     [](const QString&) { return single(lying("a.txt", "data", [](Entry& e) { e.method = 9; })); }, "*", nullptr,
+     {}, "compression method 9 (Deflate64) is not supported"},
     {"damaged deflate stream",
      [](const QString&) {
          return single(lying("a.txt", "data", [](Entry& e) { e.compressedData = QByteArray("\xff\xff\xff\xff", 4); }));

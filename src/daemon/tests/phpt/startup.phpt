@@ -29,6 +29,12 @@ $manager = new YarlDeploymentManager($tcp['binding']);
 var_dump($manager->getStatus(), $manager->getProducts());
 daemon_stop($tcp);
 
+echo "-- TCP on the IPv6 loopback address\n";
+$tcp6 = daemon_start(['--binding', 'tcp://[::1]:0', '--data-dir', "$dir/tcp6"]);
+echo preg_replace('/\d+$/', 'PORT', $tcp6['binding']), "\n";
+var_dump((new YarlDeploymentManager($tcp6['binding']))->getStatus());
+daemon_stop($tcp6);
+
 echo "-- refusals\n";
 refused(['--binding', 'unix://relative.sock', '--data-dir', "$dir/d"]);
 refused(['--binding', 'http://127.0.0.1:80', '--data-dir', "$dir/d"]);
@@ -50,9 +56,12 @@ tcp://127.0.0.1:PORT
 int(1)
 array(0) {
 }
+-- TCP on the IPv6 loopback address
+tcp://[::1]:PORT
+int(1)
 -- refusals
 status 2: yarl-deployment-daemon: A relative socket path needs yarl.temp_dir (--config or --temp-dir) - unix://relative.sock
-status 2: yarl-deployment-daemon: Unsupported binding - http://127.0.0.1:80
+status 2: yarl-deployment-daemon: Unsupported binding for YD connection - http://127.0.0.1:80
 status 1: yarl-deployment-daemon: DIR/file exists and is no socket
 status 1: yarl-deployment-daemon: The socket path /%s is longer than 107 bytes
 status 2: yarl-deployment-daemon: The verbosity must be a number from 0 to 5

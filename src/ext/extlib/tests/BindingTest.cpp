@@ -1,3 +1,4 @@
+#include "../../../common/link/tests/BindingCases.h"
 #include "LogCapture.h"
 #include "YDLocalRequestConnection.h"
 #include "YDRequestConnection.h"
@@ -15,36 +16,21 @@ std::unique_ptr<YDRequestConnection> create(const QByteArray& binding, const QBy
     return std::unique_ptr<YDRequestConnection>(YDRequestConnection::createConnection(binding, 1000, tmpDir));
 }
 
-TEST(Binding, RejectedBindingsThrowTheirMessage)
+// The module's factory makes the connection the shared parser describes, or throws its
+// refusal (without a source location).
+TEST(Binding, EveryCaseMakesItsConnectionOrIsRefused)
 {
-    const QByteArray missing = "Missing port specification in TCP binding - ";
-    const QByteArray bad = "Bad port specification in TCP binding - ";
-    const QByteArray unsupported = "Unsupported binding for YD connection - ";
-    struct Case { QByteArray binding; QByteArray message; };
-    const Case cases[] = {
-        {"tcp://daemon.local", missing + "tcp://daemon.local"},
-        {"tcp://", missing + "tcp://"},
-        {"tcp://host:", bad + "tcp://host:"},
-        {"tcp://host:0", bad + "tcp://host:0"},
-        {"tcp://host:-8080", bad + "tcp://host:-8080"},
-        {"tcp://host:http", bad + "tcp://host:http"},
-        {"tcp://host:80/", bad + "tcp://host:80/"},
-        {"tcp://host:65536", bad + "tcp://host:65536"},
-        {"tcp://[::1]:8080", bad + "tcp://[::1]:8080"}, // cut at the first colon
-        {"TCP://host:80", unsupported + "TCP://host:80"},
-        {"Unix:///tmp/d.sock", unsupported + "Unix:///tmp/d.sock"},
-        {"http://host:80", unsupported + "http://host:80"},
-        {"", unsupported},
-        {QByteArray("ftp://a\0hidden", 14), unsupported + "ftp://a"},
-    };
-    for (const Case& c : cases) {
-        try {
-            create(c.binding);
-            ADD_FAILURE() << "no exception for " << c.binding.constData();
-        } catch (const YException& e) {
-            EXPECT_EQ(c.message, QByteArray(e.what()));
-            EXPECT_EQ(0u, e.getLine());
-        }
+    for (const BindingCase& c : bindingCases()) {
+        const QString outcome = bindingOutcomeOf([&]() -> QString {
+            auto connection = create(c.binding, c.tempDir);
+            if (dynamic_cast<YDTcpRequestConnection*>(connection.get()))
+                return "tcp";
+            return dynamic_cast<YDLocalRequestConnection*>(connection.get()) ? "unix" : "none";
+        });
+        if (outcome == "tcp" || outcome == "unix")
+            EXPECT_TRUE(c.connecting.startsWith(outcome + ' ')) << c.binding.constData();
+        else
+            EXPECT_EQ(c.connecting, outcome) << c.binding.constData();
     }
 }
 

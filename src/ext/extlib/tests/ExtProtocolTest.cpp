@@ -5,7 +5,6 @@
 #include "YDNamedPipe.h"
 #include "YDTcpRequestConnection.h"
 
-#include <QAbstractSocket>
 
 #include <gtest/gtest.h>
 #include <cstring>
@@ -134,8 +133,8 @@ TEST(ErrorCodeMapping, TransportFailuresBecomeScriptErrorCodes)
 {
     struct Case { int socketError; YD_ERROR_CODE tcp; YD_ERROR_CODE local; };
     const Case cases[] = {
-        {QAbstractSocket::SocketTimeoutError, YD_ERROR_TIMEOUT, YD_ERROR_NETWORK_ERR}, // 5: YNP_READ_ERROR
-        {QAbstractSocket::NetworkError, YD_ERROR_NETWORK_ERR, YD_ERROR_UNKNOWN},      // 7: YNP_IMPERSONATION_ERROR
+        {YDTcpRequestConnection::SOCKET_TIMEOUT, YD_ERROR_TIMEOUT, YD_ERROR_NETWORK_ERR}, // 5: YNP_READ_ERROR
+        {YDTcpRequestConnection::NETWORK_ERROR, YD_ERROR_NETWORK_ERR, YD_ERROR_UNKNOWN},      // 7: YNP_IMPERSONATION_ERROR
         {YNP_TIMEOUT, YD_ERROR_UNKNOWN, YD_ERROR_TIMEOUT},                            // 1: remote host closed
         {YNP_WRITE_ERROR, YD_ERROR_UNKNOWN, YD_ERROR_NETWORK_ERR},
         {YNP_CONNECTION_CLOSED, YD_ERROR_UNKNOWN, YD_ERROR_UNKNOWN},

@@ -2,11 +2,16 @@
 #include "LogCapture.h"
 #include "YDNamedPipe.h"
 #include "YDRequestConnection.h"
+#include "YDTcpRequestConnection.h"
 
-#include <QAbstractSocket>
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <memory>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -91,7 +96,7 @@ TEST_P(BothKinds, ReadFailsWhenThePeerClosesEarly)
     auto connection = afterRequest();
     char buffer[10];
     EXPECT_EQ(-1, connection->read(buffer, 10));
-    const int closed = GetParam() == LOCAL ? int(YNP_CONNECTION_CLOSED) : int(QAbstractSocket::RemoteHostClosedError);
+    const int closed = GetParam() == LOCAL ? int(YNP_CONNECTION_CLOSED) : int(YDTcpRequestConnection::REMOTE_HOST_CLOSED);
     EXPECT_EQ(closed, connection->errorCode());
     EXPECT_EQ(YD_ERROR_UNKNOWN, connection->transportErrorCode());
     EXPECT_TRUE(log.hasLine("ERROR", "Unable to read from server. " + connection->errorString().toLatin1()));
@@ -103,7 +108,7 @@ TEST_P(BothKinds, SilentPeerEndsTheReadWithATimeOut)
     auto connection = afterRequest(500);
     char buffer[10];
     EXPECT_EQ(-1, connection->read(buffer, 10));
-    const int timedOut = GetParam() == LOCAL ? int(YNP_TIMEOUT) : int(QAbstractSocket::SocketTimeoutError);
+    const int timedOut = GetParam() == LOCAL ? int(YNP_TIMEOUT) : int(YDTcpRequestConnection::SOCKET_TIMEOUT);
     EXPECT_EQ(timedOut, connection->errorCode());
     EXPECT_EQ(YD_ERROR_TIMEOUT, connection->transportErrorCode());
     EXPECT_FALSE(connection->errorString().isEmpty());
@@ -220,8 +225,43 @@ TEST(TcpConnection, FailedConnectGivesTheSocketsReason)
     daemon.stop(); // its port is free again
     auto connection = connectionTo(daemon);
     EXPECT_FALSE(connection->connect());
-    EXPECT_EQ(int(QAbstractSocket::ConnectionRefusedError), connection->errorCode());
+    EXPECT_EQ(int(YDTcpRequestConnection::CONNECTION_REFUSED), connection->errorCode());
     EXPECT_EQ(QString("Connection refused"), connection->errorString());
+}
+
+// A listener on the IPv6 loopback address that never accepts: once its queue is full,
+// the system drops further connection attempts, and connecting has to give up in time.
+TEST(TcpConnection, ConnectingGivesUpAtTheTimeLimit)
+{
+    const int listener = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in6 address{};
+    address.sin6_family = AF_INET6;
+    address.sin6_addr = in6addr_loopback;
+    socklen_t length = sizeof address;
+    ASSERT_EQ(0, ::bind(listener, reinterpret_cast<sockaddr*>(&address), length));
+    ASSERT_EQ(0, ::listen(listener, 0));
+    ASSERT_EQ(0, ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length));
+    const QByteArray binding = "tcp://[::1]:" + QByteArray::number(ntohs(address.sin6_port));
+
+    std::vector<std::unique_ptr<YDRequestConnection>> queued;
+    std::unique_ptr<YDRequestConnection> refused;
+    for (int attempt = 0; attempt < 8 && !refused; ++attempt) {
+        auto connection = std::unique_ptr<YDRequestConnection>(YDRequestConnection::createConnection(binding, 300, ""));
+        QElapsedTimer timer;
+        timer.start();
+        if (connection->connect()) {
+            queued.push_back(std::move(connection));
+            continue;
+        }
+        EXPECT_LT(timer.elapsed(), 2000);
+        refused = std::move(connection);
+    }
+    ::close(listener);
+    ASSERT_NE(nullptr, refused) << "every attempt was queued";
+    EXPECT_EQ(int(YDTcpRequestConnection::SOCKET_TIMEOUT), refused->errorCode());
+    EXPECT_EQ(QString("Socket operation timed out"), refused->errorString());
+    EXPECT_EQ(YD_ERROR_TIMEOUT, refused->transportErrorCode());
 }
 
 } // namespace

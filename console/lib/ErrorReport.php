@@ -1,0 +1,77 @@
+<?php
+declare(strict_types=1);
+
+// Turns any failure into what the user reads: a title, the error code's name and the text.
+final class ErrorReport
+{
+    private const CODE_NAMES = [
+        0 => 'YD_ERROR_NO_ERROR',
+        1 => 'YD_ERROR_UNKNOWN',
+        2 => 'YD_ERROR_INVALID_PARAMETER',
+        3 => 'YD_ERROR_SERVER_ERR',
+        4 => 'YD_ERROR_NETWORK_ERR',
+        5 => 'YD_ERROR_TIMEOUT',
+        7 => 'YD_ERROR_SCHEMA',
+        8 => 'YD_ERROR_FILE_ERROR',
+    ];
+
+    private const TITLES = [
+        0 => 'Failed',
+        1 => 'Unexpected failure',
+        2 => 'Refused',
+        3 => 'Daemon failure',
+        4 => 'Daemon unreachable',
+        5 => 'Daemon timed out',
+        7 => 'Malformed daemon answer',
+        8 => 'Not a readable package',
+    ];
+
+    private function __construct(
+        public readonly string $title,
+        public readonly string $codeName,
+        public readonly string $text,
+        public readonly int $httpStatus,
+    ) {
+    }
+
+    // $title replaces the code's own title where the page knows better what went wrong.
+    public static function of(Throwable $failure, ?string $title = null): self
+    {
+        if ($failure instanceof YarlDeploymentException) {
+            $code = (int)$failure->getCode();
+            $name = self::CODE_NAMES[$code] ?? "code $code";
+            return new self($title ?? self::deploymentTitle($code), $name, $failure->getMessage(), 200);
+        }
+        if ($failure instanceof ConsoleError) {
+            return new self($title ?? $failure->getTitle(), '', $failure->getMessage(), $failure->getHttpStatus());
+        }
+        error_log('Deployment console: ' . $failure);
+        return new self('Internal error', '', 'The console failed; the web server\'s error log has the details.', 500);
+    }
+
+    // The daemon's connection failures all mean one thing to the user when it does not answer.
+    private static function deploymentTitle(int $code): string
+    {
+        if (($code === YD_ERROR_SERVER_ERR || $code === YD_ERROR_NETWORK_ERR) && !self::daemonAnswers()) {
+            return 'Daemon down';
+        }
+        return self::TITLES[$code] ?? 'Failed';
+    }
+
+    private static function daemonAnswers(): bool
+    {
+        try {
+            return (new YarlDeploymentManager())->getStatus() === YD_STATUS_ON;
+        } catch (Throwable) {
+            return false;
+        }
+    }
+
+    public function html(): string
+    {
+        $code = $this->codeName === '' ? '' : ' <span class="code">' . h($this->codeName) . '</span>';
+        $text = $this->text === '' ? 'No reason was given.' : $this->text;
+        return '<div class="error" role="alert"><strong>' . h($this->title) . '</strong>' . $code
+            . '<p>' . nl2br(h($text)) . '</p></div>';
+    }
+}

@@ -1,0 +1,54 @@
+// The daemon's reading of a framed request ("<length>:<payload>") from a client, fed
+// through a socket pair in pieces whose sizes the input chooses.
+#include "FuzzSupport.h"
+#include "YDClientConnection.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    FuzzSupport::silenceLog();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 1)
+        return 0;
+    int fds[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, fds) != 0)
+        abort();
+    YDClientConnection connection(fds[0]);
+    // The first byte sets the piece size, so that frames split anywhere are tried.
+    const size_t piece = size_t(data[0] % 16) + 1;
+    const uint8_t* next = data + 1;
+    size_t left = size - 1;
+    YDClientConnection::Outcome outcome = YDClientConnection::INCOMPLETE;
+    while (outcome == YDClientConnection::INCOMPLETE) {
+        if (left == 0) {
+            ::close(fds[1]);
+            fds[1] = -1;
+        } else {
+            const size_t count = left < piece ? left : piece;
+            if (::write(fds[1], next, count) != ssize_t(count))
+                abort();
+            next += count;
+            left -= count;
+        }
+        outcome = connection.readRequest();
+        if (outcome == YDClientConnection::INCOMPLETE && fds[1] < 0)
+            outcome = connection.readRequest();
+        if (outcome == YDClientConnection::INCOMPLETE && fds[1] < 0)
+            abort(); // the client is gone, yet the connection still waits
+    }
+    if (outcome == YDClientConnection::REQUEST && connection.payload().size() > YDClientConnection::MAX_REQUEST_SIZE)
+        abort();
+    if (fds[1] >= 0)
+        ::close(fds[1]);
+    return 0;
+}

@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with AddressSanitizer and UndefinedBehaviorSanitizer and runs
+# each for the given number of seconds (default 30), starting from seeds made from the
+# test fixtures. A crash, sanitizer report, leak or time-out fails the run and leaves the
+# input in $build/artifacts.
+#
+#   bash fuzz/run.sh [SECONDS] [TARGET...]      (targets: fuzz_package fuzz_descriptor
+#                                                fuzz_json_records fuzz_frame_reader fuzz_binding)
+# YARL_FUZZ_BUILD_DIR chooses the build folder (default: build-fuzz); its corpus/ folder
+# keeps what the fuzzers found, so later runs start further.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${YARL_FUZZ_BUILD_DIR:-$root/build-fuzz}
+seconds=${1:-30}
+shift || true
+targets=("$@")
+[ ${#targets[@]} -gt 0 ] || targets=(fuzz_package fuzz_descriptor fuzz_json_records fuzz_frame_reader fuzz_binding)
+
+flags="-fsanitize=address,undefined -fsanitize=fuzzer-no-link -fno-sanitize-recover=undefined -fno-omit-frame-pointer -g -O1"
+cmake -S "$root" -B "$build" -DYARL_FUZZ=ON -DCMAKE_BUILD_TYPE=None \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" >/dev/null
+cmake --build "$build" -j "$(nproc)" --target "${targets[@]}"
+
+# Seeds: the fixture packages zipped, packages in every compression method Python
+# writes, the fixture descriptors, and a few requests, records and bindings.
+fixtures=$root/src/common/package/tests/fixtures
+seeds=$build/seeds
+rm -rf "$seeds"
+mkdir -p "$seeds"/{fuzz_package,fuzz_descriptor,fuzz_json_records,fuzz_frame_reader,fuzz_binding}
+for dir in "$fixtures"/*/; do
+  name=$(basename "$dir")
+  (cd "$dir" && zip -q -r -X "$seeds/fuzz_package/$name.zip" .)
+  [ -f "$dir/package_descriptor.xml" ] && cp "$dir/package_descriptor.xml" "$seeds/fuzz_descriptor/$name.xml"
+done
+python3 - "$seeds/fuzz_package" "$fixtures/full" <<'PY'
+import os, sys, zipfile
+out, tree = sys.argv[1], sys.argv[2]
+for method in ('ZIP_BZIP2', 'ZIP_LZMA', 'ZIP_STORED'):
+    with zipfile.ZipFile(os.path.join(out, method.lower() + '.zip'), 'w', getattr(zipfile, method)) as z:
+        for base, _, files in os.walk(tree):
+            for f in files:
+                path = os.path.join(base, f)
+                z.write(path, os.path.relpath(path, tree))
+PY
+printf '%s' '{"cmd":"stage","packagePath":"/tmp/p.zip","yarlParams":{"baseUrl":"/shop"},"userParams":{"a":"1"}}' > "$seeds/fuzz_json_records/stage.json"
+printf '%s' '{"cmd":"getProductById","productId":"/shop@1.0","list":["a","b"],"n":-12}' > "$seeds/fuzz_json_records/product.json"
+printf '%s' '["Shop","/shop"]' > "$seeds/fuzz_json_records/application.json"
+printf '%s' 'a;#*1;#*b;#*;#*' > "$seeds/fuzz_json_records/parameters.txt"
+printf '\003%s' '22:{"cmd":"getProducts"}' > "$seeds/fuzz_frame_reader/request"
+printf '\000%s' '0:' > "$seeds/fuzz_frame_reader/empty"
+printf '\007%s' '99999999999:x' > "$seeds/fuzz_frame_reader/huge"
+for binding in 'unix://yarl_deployment.sock' 'unix:///run/yarl.sock' 'tcp://127.0.0.1:0' 'tcp://[::1]:8080' 'tcp://localhost:65535'; do
+  printf '%s' "$binding" > "$seeds/fuzz_binding/$(printf '%s' "$binding" | md5sum | cut -c1-8)"
+done
+
+status=0
+for target in "${targets[@]}"; do
+  corpus=$build/corpus/$target
+  mkdir -p "$corpus" "$build/artifacts"
+  echo "== $target: $seconds s"
+  if ! "$build/fuzz/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2560 -print_final_stats=1 \
+      -artifact_prefix="$build/artifacts/$target-" "$corpus" "$seeds/$target" 2>"$build/$target.log"; then
+    status=1
+    tail -n 60 "$build/$target.log"
+    echo "== $target FAILED; the input is in $build/artifacts"
+  fi
+  grep -aE '^#[0-9]+[[:space:]]+DONE' "$build/$target.log" || true
+done
+exit $status

@@ -1,0 +1,77 @@
+#ifndef YDDESCRIPTORREADER_H
+#define YDDESCRIPTORREADER_H
+
+#include "YDParameterElement.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+class QXmlStreamReader;
+
+// Reads a package descriptor in one pass and keeps only what the package object asks for:
+// the texts of name, version/release, icon and eula below the root, and the children of
+// the root's parameters element. Each path step takes the first child element of that
+// name; an element's text is all character data and CDATA inside it, nested elements
+// included, untrimmed; text that is only white space counts as nothing.
+//
+// Time grows with the size of the text and memory with what is kept, whatever the text
+// holds: nesting deeper than MAX_DEPTH and more than MAX_PARAMETERS parameters are
+// refused with a reason.
+class YDDescriptorReader
+{
+public:
+    static const int MAX_DEPTH = 64;
+    static const int MAX_PARAMETERS = 10000;
+
+    // False, with a reason in errorText, when the text is not well-formed XML or passes a bound.
+    bool read(const QByteArray& xml);
+
+    // Forgets what was read.
+    void clear();
+
+    QString errorText() const { return _errorText; }
+    // The failure was a bound, not malformed XML.
+    bool passedBound() const { return _passedBound; }
+    QString name() const { return _name; }
+    QString release() const { return _release; }
+    QString icon() const { return _icon; }
+    QString eula() const { return _eula; }
+    const QList<YDParameterElement>& parameters() const { return _parameters; }
+
+private:
+    enum Role {
+        OTHER, ROOT, NAME, VERSION, RELEASE, ICON, EULA, PARAMETERS, PARAMETER, DEFAULT_VALUE,
+        DESCRIPTION, VALIDATION, ENUMS, OPTION
+    };
+    struct Frame
+    {
+        Role role;
+        // The roles of the children already met, one bit each: only the first counts.
+        quint32 childrenSeen;
+    };
+
+    bool startElement(const QXmlStreamReader& xml);
+    Role childRole(Frame& parent, QStringView elementName);
+    bool addParameter(const QXmlStreamReader& xml);
+    bool otherNode();
+    bool roomForParameter();
+    bool fail(const QString& reason);
+    QString* captureTarget(Role role);
+
+    QList<Frame> _stack;
+    // Where character data goes while inside an element whose text is kept, and how deep
+    // that element is.
+    QString* _capture = nullptr;
+    qsizetype _captureDepth = 0;
+
+    QString _errorText;
+    bool _passedBound = false;
+    QString _name;
+    QString _release;
+    QString _icon;
+    QString _eula;
+    QList<YDParameterElement> _parameters;
+};
+
+#endif

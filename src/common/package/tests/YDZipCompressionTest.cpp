@@ -1,0 +1,203 @@
+#include "PackageTestSupport.h"
+#include "TestZipWriter.h"
+#include "YDZipExtractor.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <bzlib.h>
+#include <functional>
+#include <gtest/gtest.h>
+#include <lzma.h>
+#include <zstd.h>
+
+namespace {
+
+// More than one read chunk (16 KB), partly compressible.
+QByteArray memberData()
+{
+    QByteArray data;
+    for (int i = 0; i < 64; ++i)
+        for (int byte = 0; byte < 256; ++byte)
+            data.append(char(byte));
+    return data + QByteArray("text ").repeated(5000);
+}
+
+// Python's zipfile writes bzip2 and LZMA members as zip programs do; the data is made the
+// same way as memberData.
+QByteArray pythonZip(const char* compression)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("p.zip");
+    const QString script = QString("import sys, zipfile\n"
+                                   "data = bytes(range(256)) * 64 + b'text ' * 5000\n"
+                                   "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.%1) as z:\n"
+                                   "    z.writestr('m.bin', data)\n")
+                               .arg(compression);
+    EXPECT_EQ(0, QProcess::execute("python3", {"-c", script, path}));
+    return readFile(path);
+}
+
+QByteArray zipProgramBzip2()
+{
+    QTemporaryDir dir;
+    writeFile(dir.filePath("m.bin"), memberData());
+    QProcess zip;
+    zip.setWorkingDirectory(dir.path());
+    zip.start("zip", {"-q", "-Z", "bzip2", "p.zip", "m.bin"});
+    EXPECT_TRUE(zip.waitForFinished());
+    EXPECT_EQ(0, zip.exitCode());
+    return readFile(dir.filePath("p.zip"));
+}
+
+QByteArray withMethod(quint16 method, const QByteArray& compressed)
+{
+    TestZipWriter::Entry entry;
+    entry.name = "m.bin";
+    entry.data = memberData();
+    entry.compressedData = compressed;
+    entry.method = method;
+    return TestZipWriter().add(entry).archive();
+}
+
+QByteArray xzCompressed(const QByteArray& data)
+{
+    QByteArray out(data.size() + 1024, Qt::Uninitialized);
+    size_t written = 0;
+    EXPECT_EQ(LZMA_OK, lzma_easy_buffer_encode(6, LZMA_CHECK_CRC64, nullptr,
+                                               reinterpret_cast<const uint8_t*>(data.constData()), size_t(data.size()),
+                                               reinterpret_cast<uint8_t*>(out.data()), &written, size_t(out.size())));
+    return out.left(qsizetype(written));
+}
+
+QByteArray zstdCompressed(const QByteArray& data)
+{
+    QByteArray out(qsizetype(ZSTD_compressBound(size_t(data.size()))), Qt::Uninitialized);
+    const size_t written = ZSTD_compress(out.data(), size_t(out.size()), data.constData(), size_t(data.size()), 3);
+    EXPECT_FALSE(ZSTD_isError(written));
+    return out.left(qsizetype(written));
+}
+
+// The 32-bit field at fieldOffset of the only central directory entry.
+void patchCentralEntry(QByteArray* archive, int fieldOffset, quint32 value)
+{
+    const qsizetype entry = archive->indexOf(QByteArray("PK\x01\x02", 4));
+    ASSERT_GE(entry, 0);
+    for (int i = 0; i < 4; ++i)
+        (*archive)[entry + fieldOffset + i] = char(value >> (8 * i));
+}
+
+const int COMPRESSED_SIZE_FIELD = 20;
+const int SIZE_FIELD = 24;
+
+quint32 centralEntryField(const QByteArray& archive, int fieldOffset)
+{
+    const qsizetype entry = archive.indexOf(QByteArray("PK\x01\x02", 4));
+    quint32 value = 0;
+    for (int i = 3; i >= 0; --i)
+        value = (value << 8) | uchar(archive[entry + fieldOffset + i]);
+    return value;
+}
+
+struct MethodCase
+{
+    const char* name;
+    quint16 method;
+    std::function<QByteArray()> makeArchive;
+};
+
+void PrintTo(const MethodCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+const MethodCase METHOD_CASES[] = {
+    {"stored by Python", 0, [] { return pythonZip("ZIP_STORED"); }},
+    {"deflated by Python", 8, [] { return pythonZip("ZIP_DEFLATED"); }},
+    {"bzip2 by Python", 12, [] { return pythonZip("ZIP_BZIP2"); }},
+    {"bzip2 by the zip program", 12, zipProgramBzip2},
+    {"LZMA by Python", 14, [] { return pythonZip("ZIP_LZMA"); }},
+    {"XZ", 95, [] { return withMethod(95, xzCompressed(memberData())); }},
+    {"zstd", 93, [] { return withMethod(93, zstdCompressed(memberData())); }},
+};
+
+class CompressionMethod : public testing::TestWithParam<MethodCase>
+{
+protected:
+    void SetUp() override { archive = GetParam().makeArchive(); }
+
+    // Reads m.bin from the archive bytes, in memory and by extraction; both must agree.
+    bool read(const QByteArray& bytes, QByteArray* data, QString* error)
+    {
+        const QString path = dir.filePath("p.zip");
+        writeFile(path, bytes);
+        YDZipExtractor reader(path);
+        const bool inMemory = reader.readMember("m.bin", data);
+        *error = reader.errorText();
+        const QString target = dir.filePath("out");
+        QDir(target).removeRecursively();
+        QDir().mkpath(target);
+        YDZipExtractor extractor(path);
+        const bool extracted = extractor.extract("m.bin", target);
+        EXPECT_EQ(inMemory, extracted) << extractor.errorText().toStdString();
+        if (extracted)
+            EXPECT_TRUE(*data == readFile(target + "/m.bin"));
+        return inMemory;
+    }
+
+    QTemporaryDir dir;
+    QByteArray archive;
+};
+
+} // namespace
+
+TEST_P(CompressionMethod, ReadsTheMember)
+{
+    ASSERT_EQ(GetParam().method, quint16(uchar(archive[archive.indexOf(QByteArray("PK\x01\x02", 4)) + 10])));
+    QByteArray data;
+    QString error;
+    EXPECT_TRUE(read(archive, &data, &error)) << error.toStdString();
+    EXPECT_TRUE(memberData() == data) << data.size() << " bytes read";
+}
+
+TEST_P(CompressionMethod, MemberUnpackingPastItsRecordedSizeIsRefused)
+{
+    patchCentralEntry(&archive, SIZE_FIELD, quint32(memberData().size() - 1));
+    QByteArray data;
+    QString error;
+    EXPECT_FALSE(read(archive, &data, &error));
+    EXPECT_TRUE(error.endsWith("the member is larger than its recorded size") || error.contains("sizes differ"))
+        << error.toStdString();
+    EXPECT_EQ(QByteArray(), data);
+}
+
+TEST_P(CompressionMethod, TruncatedDataIsRefused)
+{
+    const quint32 compressedSize = centralEntryField(archive, COMPRESSED_SIZE_FIELD);
+    patchCentralEntry(&archive, COMPRESSED_SIZE_FIELD, compressedSize / 2);
+    QByteArray data;
+    QString error;
+    EXPECT_FALSE(read(archive, &data, &error));
+    EXPECT_TRUE(error.contains("ends early") || error.contains("is damaged") || error.contains("sizes differ"))
+        << error.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(ZipArchive, CompressionMethod, testing::ValuesIn(METHOD_CASES),
+                         [](const testing::TestParamInfo<MethodCase>& info) {
+                             QString name = info.param.name;
+                             return name.replace(' ', '_').toStdString();
+                         });
+
+TEST(ZipArchiveMethods, Deflate64AndUnknownMethodsAreNamedInTheFailure)
+{
+    QTemporaryDir dir;
+    for (const auto& [method, text] : {std::pair<quint16, const char*>{9, "compression method 9 (Deflate64) is not supported"},
+                                       {98, "compression method 98 (PPMd) is not supported"},
+                                       {77, "compression method 77 is not supported"}}) {
+        writeFile(dir.filePath("p.zip"), withMethod(method, "xx"));
+        YDZipExtractor reader(dir.filePath("p.zip"));
+        QByteArray data;
+        EXPECT_FALSE(reader.readMember("m.bin", &data));
+        EXPECT_EQ(QString("cannot read member m.bin: ") + text, reader.errorText());
+    }
+}
