@@ -152,49 +152,68 @@ protected:
         EXPECT_GE(crashes, 3);
     }
 
+    // Shop 1.0 and 1.1 at /shop, 1.0 active.
+    void stageTwoAndActivateOne()
+    {
+        stageFile(_shop10, "/shop");
+        stageFile(_shop11, "/shop");
+        succeed(idRequest("activate", "/shop@1.0"));
+    }
+
     std::vector<std::unique_ptr<TestPackage>> _packages;
+    const QString _shop10 = package("Shop", "1.0");
+    const QString _shop11 = package("Shop", "1.1");
+    const QString _shop10Again = package("Shop", "1.0", "<p>1.0 again</p>");
+    const QString _blog = package("Blog", "2.0");
 };
 
 } // namespace
 
-TEST_F(CrashRecoveryTest, EveryStepOfEveryChangingCommandRecoversToBeforeOrAfter)
+TEST_F(CrashRecoveryTest, EveryStepOfAStageRecoversToBeforeOrAfter)
 {
-    const QString shop10 = package("Shop", "1.0");
-    const QString shop11 = package("Shop", "1.1");
-    const QString shop10Again = package("Shop", "1.0", "<p>1.0 again</p>");
-    const QString blog = package("Blog", "2.0");
-    const auto stagedAndActive = [&] {
-        stageFile(shop10, "/shop");
-        stageFile(shop11, "/shop");
-        expectSuccess(idRequest("activate", "/shop@1.0"));
-    };
-
     const Scenario scenarios[] = {
-        {"first stage of a new base URL", [] {}, stageRequest(shop10, R"({"baseUrl":"\/shop"})", R"({"v":"1"})")},
-        {"first stage of a nested base URL", [&] { stageFile(blog, "/blog"); },
-         stageRequest(shop10, R"({"baseUrl":"\/apps\/shop"})")},
+        {"first stage of a new base URL", [] {}, stageRequest(_shop10, R"({"baseUrl":"\/shop"})", R"({"v":"1"})")},
+        {"first stage of a nested base URL", [&] { stageFile(_blog, "/blog"); },
+         stageRequest(_shop10, R"({"baseUrl":"\/apps\/shop"})")},
         {"stage of a new version beside an active one", [&] {
-             stageFile(shop10, "/shop");
-             expectSuccess(idRequest("activate", "/shop@1.0"));
+             stageFile(_shop10, "/shop");
+             succeed(idRequest("activate", "/shop@1.0"));
          },
-         stageRequest(shop11, R"({"baseUrl":"\/shop"})")},
-        {"stage replacing a staged version", [&] { stageFile(shop10, "/shop"); },
-         stageRequest(shop10Again, R"({"baseUrl":"\/shop"})", R"({"v":"2"})")},
-        {"first activation", [&] { stageFile(shop10, "/shop"); }, idRequest("activate", "/shop@1.0")},
-        {"activation replacing the active version", stagedAndActive, idRequest("activate", "/shop@1.1")},
+         stageRequest(_shop11, R"({"baseUrl":"\/shop"})")},
+        {"stage replacing a staged version", [&] { stageFile(_shop10, "/shop"); },
+         stageRequest(_shop10Again, R"({"baseUrl":"\/shop"})", R"({"v":"2"})")},
+    };
+    for (const Scenario& scenario : scenarios)
+        runWithCrashes(scenario);
+}
+
+TEST_F(CrashRecoveryTest, EveryStepOfAnActivationOrRollbackRecoversToBeforeOrAfter)
+{
+    const Scenario scenarios[] = {
+        {"first activation", [&] { stageFile(_shop10, "/shop"); }, idRequest("activate", "/shop@1.0")},
+        {"activation replacing the active version", [&] { stageTwoAndActivateOne(); },
+         idRequest("activate", "/shop@1.1")},
         {"rollback", [&] {
-             stagedAndActive();
-             expectSuccess(idRequest("activate", "/shop@1.1"));
+             stageTwoAndActivateOne();
+             succeed(idRequest("activate", "/shop@1.1"));
          },
          idRequest("rollback", "/shop")},
+    };
+    for (const Scenario& scenario : scenarios)
+        runWithCrashes(scenario);
+}
+
+TEST_F(CrashRecoveryTest, EveryStepOfARemoveRecoversToBeforeOrAfter)
+{
+    const Scenario scenarios[] = {
         {"remove", [&] {
-             stagedAndActive();
-             stageFile(blog, "/blog");
+             stageTwoAndActivateOne();
+             stageFile(_blog, "/blog");
          },
          idRequest("remove", "/shop")},
         {"remove of a nested base URL", [&] {
-             stageFile(blog, "/apps/blog");
-             stageFile(shop10, "/apps/shop");
+             stageFile(_blog, "/apps/blog");
+             stageFile(_shop10, "/apps/shop");
          },
          idRequest("remove", "/apps/blog")},
     };

@@ -346,3 +346,32 @@ TEST_F(DeploymentTest, FilesRemovedByHandDoNotStopAStart)
     EXPECT_EQ(path("apps/shop/1.0"), currentTarget("/shop"));
     EXPECT_EQ(YD_ERROR_FILE_ERROR, call(idRequest("activate", "/blog@1.0"))["errorCode"].toInt());
 }
+
+TEST_F(DeploymentTest, ProductsOfAManyApplicationRegistryMatchTheirSingleReads)
+{
+    // Rows written straight into the registry: getProducts reads them all at once, and each
+    // product must be what getProductById reads for it alone.
+    for (int app = 0; app < 60; ++app) {
+        YDApplication application(QString("App %1").arg(app), QString("/app%1").arg(app));
+        _registry->addApplication(application);
+        for (int version = 0; version < app % 4; ++version) {
+            YDApplicationVersion record;
+            record.setVersion(QString("1.%1").arg(version));
+            record.setApplicationId(application.getPersistencyId());
+            record.setStatus(version == 0 ? ACTIVE : STAGED);
+            record.setName(application.getName());
+            record.setBaseUrl(application.getBaseUrl());
+            YDPackageParameters parameters;
+            parameters.addParam("n", QString::number(app * 10 + version));
+            record.setUserParams(parameters);
+            _registry->storeVersion(record);
+        }
+    }
+    const QJsonObject products = QJsonDocument::fromJson(answer(R"({"cmd":"getProducts"})")).object();
+    ASSERT_EQ(60, products.size());
+    for (auto product = products.begin(); product != products.end(); ++product) {
+        const QJsonObject single = call(idRequest("getProductById", product.key()))["data"].toObject();
+        EXPECT_EQ(single, product.value().toObject()) << product.key().toStdString();
+        EXPECT_EQ(product.key().mid(4).toInt() % 4, single["versions"].toObject().size()) << product.key().toStdString();
+    }
+}
