@@ -1,7 +1,9 @@
 // The daemon's reading of a framed request ("<length>:<payload>") from a client, fed
-// through a socket pair in pieces whose sizes the input chooses.
+// through a socket pair in pieces whose sizes the input chooses. A request it reads,
+// framed again by the writer both sides share, reads back as the same payload.
 #include "FuzzSupport.h"
 #include "YDClientConnection.h"
+#include "YDWireContract.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -9,6 +11,25 @@
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+namespace {
+
+// The payload the daemon reads from bytes sent in one piece by a client that then waits.
+QByteArray readBack(const QByteArray& bytes)
+{
+    int fds[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, fds) != 0)
+        abort();
+    if (::write(fds[1], bytes.constData(), size_t(bytes.size())) != ssize_t(bytes.size()))
+        abort();
+    YDClientConnection connection(fds[0]);
+    if (connection.readRequest() != YDClientConnection::REQUEST)
+        abort();
+    ::close(fds[1]);
+    return connection.payload();
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
@@ -47,6 +68,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             abort(); // the client is gone, yet the connection still waits
     }
     if (outcome == YDClientConnection::REQUEST && connection.payload().size() > YDClientConnection::MAX_REQUEST_SIZE)
+        abort();
+    if (outcome == YDClientConnection::REQUEST
+        && readBack(YDWireContract::frame(connection.payload())) != connection.payload())
         abort();
     if (fds[1] >= 0)
         ::close(fds[1]);
