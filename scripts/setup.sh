@@ -10,7 +10,7 @@ packages=(
   php8.2-dev php8.2-cli php8.2-cgi libfcgi-bin php-parser
   unzip zip python3
   libgtest-dev libgmock-dev
-  clang-14 libclang-rt-14-dev
+  clang-14 libclang-rt-14-dev 7zip
   "$@"
 )
 
