@@ -40,29 +40,30 @@ QByteArray pythonZip(const char* compression)
     return readFile(path);
 }
 
-QByteArray zipProgramBzip2()
+// Runs an archiver in a directory holding the given files; its arguments name p.zip and the
+// files. Returns what it wrote to p.zip.
+QByteArray archivedBy(const QString& program, const QStringList& arguments, const QMap<QString, QByteArray>& files)
 {
     QTemporaryDir dir;
-    writeFile(dir.filePath("m.bin"), memberData());
-    QProcess zip;
-    zip.setWorkingDirectory(dir.path());
-    zip.start("zip", {"-q", "-Z", "bzip2", "p.zip", "m.bin"});
-    EXPECT_TRUE(zip.waitForFinished());
-    EXPECT_EQ(0, zip.exitCode());
+    for (auto file = files.cbegin(); file != files.cend(); ++file)
+        writeFile(dir.filePath(file.key()), file.value());
+    QProcess archiver;
+    archiver.setWorkingDirectory(dir.path());
+    archiver.start(program, arguments + QStringList({"p.zip"}) + files.keys());
+    EXPECT_TRUE(archiver.waitForFinished());
+    EXPECT_EQ(0, archiver.exitCode());
     return readFile(dir.filePath("p.zip"));
+}
+
+QByteArray zipProgramBzip2()
+{
+    return archivedBy("zip", {"-q", "-Z", "bzip2"}, {{"m.bin", memberData()}});
 }
 
 // 7-Zip writes Deflate64, which Python and the zip program cannot.
 QByteArray sevenZipDeflate64()
 {
-    QTemporaryDir dir;
-    writeFile(dir.filePath("m.bin"), memberData());
-    QProcess sevenZip;
-    sevenZip.setWorkingDirectory(dir.path());
-    sevenZip.start("7zz", {"a", "-tzip", "-mm=Deflate64", "p.zip", "m.bin"});
-    EXPECT_TRUE(sevenZip.waitForFinished());
-    EXPECT_EQ(0, sevenZip.exitCode());
-    return readFile(dir.filePath("p.zip"));
+    return archivedBy("7zz", {"a", "-tzip", "-mm=Deflate64"}, {{"m.bin", memberData()}});
 }
 
 QByteArray withMethod(quint16 method, const QByteArray& compressed)
@@ -228,22 +229,13 @@ TEST(ZipArchiveMethods, UnknownMethodsAreNamedInTheFailure)
 // exact name, whatever wildcard characters it holds.
 TEST(ZipArchiveMethods, Deflate64MembersAreAskedForByTheirExactName)
 {
-    QTemporaryDir dir;
     const QMap<QString, QByteArray> files = {{"a[1].txt", QByteArray("bracket ").repeated(500)},
                                              {"a1.txt", "plain"},
                                              {"b*.txt", QByteArray("star ").repeated(500)},
                                              {"bx.txt", "other"},
                                              {"c\\d.txt", QByteArray("backslash ").repeated(500)}};
-    QStringList names;
-    for (auto file = files.cbegin(); file != files.cend(); ++file) {
-        writeFile(dir.filePath(file.key()), file.value());
-        names << file.key();
-    }
-    QProcess sevenZip;
-    sevenZip.setWorkingDirectory(dir.path());
-    sevenZip.start("7zz", QStringList({"a", "-tzip", "-mm=Deflate64", "p.zip"}) + names);
-    ASSERT_TRUE(sevenZip.waitForFinished());
-    ASSERT_EQ(0, sevenZip.exitCode());
+    QTemporaryDir dir;
+    writeFile(dir.filePath("p.zip"), archivedBy("7zz", {"a", "-tzip", "-mm=Deflate64"}, files));
     for (auto file = files.cbegin(); file != files.cend(); ++file) {
         YDZipExtractor reader(dir.filePath("p.zip"));
         QByteArray data;
