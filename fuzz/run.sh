@@ -22,8 +22,8 @@ cmake -S "$root" -B "$build" -DYARL_FUZZ=ON -DCMAKE_BUILD_TYPE=None \
   -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" >/dev/null
 cmake --build "$build" -j "$(nproc)" --target "${targets[@]}"
 
-# Seeds: the fixture packages zipped, packages in every compression method Python
-# writes, the fixture descriptors, and a few requests, records and bindings.
+# Seeds: the fixture packages zipped, packages in every compression method Python and
+# 7-Zip write, the fixture descriptors, and a few requests, records and bindings.
 fixtures=$root/src/common/package/tests/fixtures
 seeds=$build/seeds
 rm -rf "$seeds"
@@ -43,6 +43,7 @@ for method in ('ZIP_BZIP2', 'ZIP_LZMA', 'ZIP_STORED'):
                 path = os.path.join(base, f)
                 z.write(path, os.path.relpath(path, tree))
 PY
+(cd "$fixtures/full" && 7zz a -tzip -mm=Deflate64 "$seeds/fuzz_package/deflate64.zip" . >/dev/null)
 printf '%s' '{"cmd":"stage","packagePath":"/tmp/p.zip","yarlParams":{"baseUrl":"/shop"},"userParams":{"a":"1"}}' > "$seeds/fuzz_json_records/stage.json"
 printf '%s' '{"cmd":"getProductById","productId":"/shop@1.0","list":["a","b"],"n":-12}' > "$seeds/fuzz_json_records/product.json"
 printf '%s' '["Shop","/shop"]' > "$seeds/fuzz_json_records/application.json"

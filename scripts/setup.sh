@@ -14,7 +14,7 @@ packages=(
   "php$php-dev" "php$php-cli" "php$php-cgi" libfcgi-bin php-parser
   unzip zip python3
   libgtest-dev libgmock-dev
-  clang libclang-rt-dev
+  clang libclang-rt-dev 7zip
   # the web-server suite (tests/webserver)
   apache2 apache2-utils "libapache2-mod-php$php" "php$php-fpm" nginx curl
   chromium chromium-driver python3-selenium

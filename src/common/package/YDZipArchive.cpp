@@ -1,5 +1,6 @@
 #include "YDZipArchive.h"
 
+#include "YDChildProcess.h"
 #include "YDZipDecompressor.h"
 
 #include <QFile>
@@ -9,6 +10,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <zlib.h>
 
 namespace {
@@ -357,6 +359,8 @@ bool YDZipArchive::readStored(const Member& member, quint64 dataOffset, const Da
 // size, so that a small member claiming a small size cannot unpack to gigabytes.
 bool YDZipArchive::readCompressed(const Member& member, quint64 dataOffset, const DataConsumer& consume)
 {
+    if (member.method == YDZipDecompressor::DEFLATE64)
+        return readThroughUnzipProgram(member, consume);
     const std::unique_ptr<YDZipDecompressor> decoder =
         YDZipDecompressor::create(member.method, member.size, member.flags);
     if (!decoder)
@@ -398,6 +402,52 @@ bool YDZipArchive::readCompressed(const Member& member, quint64 dataOffset, cons
         if (produced > 0 && !consume(output.constData(), qsizetype(produced)))
             return fail("the data could not be stored");
     }
+    if (outputLeft != 0)
+        return fail("the member is smaller than its recorded size");
+    if (crc != member.crc)
+        return fail("the member fails its CRC check");
+    return true;
+}
+
+// No maintained library decodes Deflate64, so the unzip program, which does, writes the
+// member to a pipe. It takes the name as a pattern: wildcard characters are escaped, and a
+// name it would read as an option, or could not receive whole, is not passed at all. The
+// output is held to the recorded size and checked like any other member's.
+bool YDZipArchive::readThroughUnzipProgram(const Member& member, const DataConsumer& consume)
+{
+    if (member.name.startsWith('-') || member.name.contains('\0') || member.name.isEmpty())
+        return fail("the unzip program cannot be asked for a Deflate64 member of this name");
+    QByteArray pattern;
+    for (const char c : member.name) {
+        if (c == '*' || c == '?' || c == '[' || c == '\\')
+            pattern += '\\';
+        pattern += c;
+    }
+    const QByteArray archive = QFile::encodeName(_path.startsWith('-') ? "./" + _path : _path);
+    quint64 outputLeft = member.size;
+    uLong crc = crc32(0, nullptr, 0);
+    bool tooLarge = false;
+    bool stored = true;
+    const int status = YDChildProcess::runReading("unzip", {"-p", archive, pattern}, [&](const char* data, qsizetype size) {
+        if (quint64(size) > outputLeft) {
+            tooLarge = true;
+            return false;
+        }
+        outputLeft -= quint64(size);
+        crc = crc32(crc, reinterpret_cast<const Bytef*>(data), uInt(size));
+        stored = consume(data, size);
+        return stored;
+    });
+    if (status == -1)
+        return fail(QString("the unzip program, needed for Deflate64, cannot be started: %1").arg(strerror(errno)));
+    if (tooLarge)
+        return fail("the member is larger than its recorded size");
+    if (!stored)
+        return fail("the data could not be stored");
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return fail(WIFEXITED(status)
+                        ? QString("the unzip program could not read the Deflate64 member (exit status %1)").arg(WEXITSTATUS(status))
+                        : QString("the unzip program ended on signal %1 reading the Deflate64 member").arg(WTERMSIG(status)));
     if (outputLeft != 0)
         return fail("the member is smaller than its recorded size");
     if (crc != member.crc)

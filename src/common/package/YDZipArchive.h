@@ -62,7 +62,8 @@ public:
     bool memberAt(quint64 entryOffset, Member* member);
     // Decompresses the member and hands the data to the consumer. False, with an error text,
     // when the data is damaged, larger or smaller than recorded, fails its CRC check, is
-    // encrypted or uses a compression method that cannot be read.
+    // encrypted or uses a compression method that cannot be read. Deflate64 members are
+    // read through the unzip program found on the command search path.
     bool readData(const Member& member, const DataConsumer& consume);
 
     QString errorText() const { return _errorText; }
@@ -78,6 +79,7 @@ private:
     bool readExtraFields(QByteArrayView extra, Member* member);
     bool readStored(const Member& member, quint64 dataOffset, const DataConsumer& consume);
     bool readCompressed(const Member& member, quint64 dataOffset, const DataConsumer& consume);
+    bool readThroughUnzipProgram(const Member& member, const DataConsumer& consume);
 
     QString _path;
     YDFileDescriptor _fd;

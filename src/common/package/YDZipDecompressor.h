@@ -9,7 +9,8 @@
 // Turns the compressed data of one zip member back into its bytes, piece by piece, with
 // fixed buffers: the caller hands in input as it reads it and takes output as it comes.
 // Every method that unzip reads or that current zip writers use is here except Deflate64,
-// for which no maintained decoder library exists; the decoders' memory is bounded, so a
+// for which no maintained decoder library exists (YDZipArchive has the unzip program read
+// those); the decoders' memory is bounded, so a
 // member cannot make one allocate more than a few hundred megabytes whatever it claims.
 class YDZipDecompressor
 {

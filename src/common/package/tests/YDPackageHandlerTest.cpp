@@ -250,14 +250,14 @@ TEST_F(PackageInspectionTest, UnreadablePackagesAreFileErrorsWithAReason)
              return saved(TestZipWriter().add(entry), dir + "/o.zip");
          }, "Unable read descriptor file package_descriptor.xml. cannot read member package_descriptor.xml: "
             "the local header of the member is damaged"},
-        {"Deflate64 descriptor", [&](const QString& dir) {
+        {"PPMd descriptor", [&](const QString& dir) {
              TestZipWriter::Entry entry;
              entry.name = "package_descriptor.xml";
              entry.data = "<d/>";
-             entry.method = 9;
-             return saved(TestZipWriter().add(entry), dir + "/9.zip");
+             entry.method = 98;
+             return saved(TestZipWriter().add(entry), dir + "/98.zip");
          }, "Unable read descriptor file package_descriptor.xml. cannot read member package_descriptor.xml: "
-            "compression method 9 (Deflate64) is not supported"},
+            "compression method 98 (PPMd) is not supported"},
         {"descriptor nested too deeply", [&](const QString& dir) {
              return saved(TestZipWriter().add("package_descriptor.xml", QByteArray("<a>").repeated(100000)),
                           dir + "/deep.zip");

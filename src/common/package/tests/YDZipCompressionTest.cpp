@@ -3,6 +3,8 @@
 #include "YDZipExtractor.h"
 
 #include <QDir>
+#include <QFile>
+#include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <bzlib.h>
@@ -38,16 +40,30 @@ QByteArray pythonZip(const char* compression)
     return readFile(path);
 }
 
-QByteArray zipProgramBzip2()
+// Runs an archiver in a directory holding the given files; its arguments name p.zip and the
+// files. Returns what it wrote to p.zip.
+QByteArray archivedBy(const QString& program, const QStringList& arguments, const QMap<QString, QByteArray>& files)
 {
     QTemporaryDir dir;
-    writeFile(dir.filePath("m.bin"), memberData());
-    QProcess zip;
-    zip.setWorkingDirectory(dir.path());
-    zip.start("zip", {"-q", "-Z", "bzip2", "p.zip", "m.bin"});
-    EXPECT_TRUE(zip.waitForFinished());
-    EXPECT_EQ(0, zip.exitCode());
+    for (auto file = files.cbegin(); file != files.cend(); ++file)
+        writeFile(dir.filePath(file.key()), file.value());
+    QProcess archiver;
+    archiver.setWorkingDirectory(dir.path());
+    archiver.start(program, arguments + QStringList({"p.zip"}) + files.keys());
+    EXPECT_TRUE(archiver.waitForFinished());
+    EXPECT_EQ(0, archiver.exitCode());
     return readFile(dir.filePath("p.zip"));
+}
+
+QByteArray zipProgramBzip2()
+{
+    return archivedBy("zip", {"-q", "-Z", "bzip2"}, {{"m.bin", memberData()}});
+}
+
+// 7-Zip writes Deflate64, which Python and the zip program cannot.
+QByteArray sevenZipDeflate64()
+{
+    return archivedBy("7zz", {"a", "-tzip", "-mm=Deflate64"}, {{"m.bin", memberData()}});
 }
 
 QByteArray withMethod(quint16 method, const QByteArray& compressed)
@@ -89,6 +105,7 @@ void patchCentralEntry(QByteArray* archive, int fieldOffset, quint32 value)
 
 const int COMPRESSED_SIZE_FIELD = 20;
 const int SIZE_FIELD = 24;
+const int LOCAL_COMPRESSED_SIZE_FIELD = 18;
 
 quint32 centralEntryField(const QByteArray& archive, int fieldOffset)
 {
@@ -119,6 +136,7 @@ const MethodCase METHOD_CASES[] = {
     {"LZMA by Python", 14, [] { return pythonZip("ZIP_LZMA"); }},
     {"XZ", 95, [] { return withMethod(95, xzCompressed(memberData())); }},
     {"zstd", 93, [] { return withMethod(93, zstdCompressed(memberData())); }},
+    {"Deflate64 by 7zip", 9, sevenZipDeflate64},
 };
 
 class CompressionMethod : public testing::TestWithParam<MethodCase>
@@ -174,12 +192,17 @@ TEST_P(CompressionMethod, MemberUnpackingPastItsRecordedSizeIsRefused)
 
 TEST_P(CompressionMethod, TruncatedDataIsRefused)
 {
+    // Both headers say so, since the unzip program reads the local one.
     const quint32 compressedSize = centralEntryField(archive, COMPRESSED_SIZE_FIELD);
     patchCentralEntry(&archive, COMPRESSED_SIZE_FIELD, compressedSize / 2);
+    const qsizetype localHeader = archive.indexOf(QByteArray("PK\x03\x04", 4));
+    for (int i = 0; i < 4; ++i)
+        archive[localHeader + LOCAL_COMPRESSED_SIZE_FIELD + i] = char((compressedSize / 2) >> (8 * i));
     QByteArray data;
     QString error;
     EXPECT_FALSE(read(archive, &data, &error));
-    EXPECT_TRUE(error.contains("ends early") || error.contains("is damaged") || error.contains("sizes differ"))
+    EXPECT_TRUE(error.contains("ends early") || error.contains("is damaged") || error.contains("sizes differ")
+                || error.contains("the unzip program could not read the Deflate64 member (exit status"))
         << error.toStdString();
 }
 
@@ -189,11 +212,10 @@ INSTANTIATE_TEST_SUITE_P(ZipArchive, CompressionMethod, testing::ValuesIn(METHOD
                              return name.replace(' ', '_').toStdString();
                          });
 
-TEST(ZipArchiveMethods, Deflate64AndUnknownMethodsAreNamedInTheFailure)
+TEST(ZipArchiveMethods, UnknownMethodsAreNamedInTheFailure)
 {
     QTemporaryDir dir;
-    for (const auto& [method, text] : {std::pair<quint16, const char*>{9, "compression method 9 (Deflate64) is not supported"},
-                                       {98, "compression method 98 (PPMd) is not supported"},
+    for (const auto& [method, text] : {std::pair<quint16, const char*>{98, "compression method 98 (PPMd) is not supported"},
                                        {77, "compression method 77 is not supported"}}) {
         writeFile(dir.filePath("p.zip"), withMethod(method, "xx"));
         YDZipExtractor reader(dir.filePath("p.zip"));
@@ -201,4 +223,38 @@ TEST(ZipArchiveMethods, Deflate64AndUnknownMethodsAreNamedInTheFailure)
         EXPECT_FALSE(reader.readMember("m.bin", &data));
         EXPECT_EQ(QString("cannot read member m.bin: ") + text, reader.errorText());
     }
+}
+
+// The unzip program takes member names as patterns; a Deflate64 member is asked for by its
+// exact name, whatever wildcard characters it holds.
+TEST(ZipArchiveMethods, Deflate64MembersAreAskedForByTheirExactName)
+{
+    const QMap<QString, QByteArray> files = {{"a[1].txt", QByteArray("bracket ").repeated(500)},
+                                             {"a1.txt", "plain"},
+                                             {"b*.txt", QByteArray("star ").repeated(500)},
+                                             {"bx.txt", "other"},
+                                             {"c\\d.txt", QByteArray("backslash ").repeated(500)}};
+    QTemporaryDir dir;
+    writeFile(dir.filePath("p.zip"), archivedBy("7zz", {"a", "-tzip", "-mm=Deflate64"}, files));
+    for (auto file = files.cbegin(); file != files.cend(); ++file) {
+        YDZipExtractor reader(dir.filePath("p.zip"));
+        QByteArray data;
+        EXPECT_TRUE(reader.readMember(file.key(), &data)) << reader.errorText().toStdString();
+        EXPECT_EQ(file.value(), data) << file.key().toStdString();
+    }
+}
+
+TEST(ZipArchiveMethods, Deflate64WithoutTheUnzipProgramFailsWithAReason)
+{
+    QTemporaryDir dir;
+    writeFile(dir.filePath("p.zip"), sevenZipDeflate64());
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(dir.path()));
+    YDZipExtractor reader(dir.filePath("p.zip"));
+    QByteArray data;
+    EXPECT_FALSE(reader.readMember("m.bin", &data));
+    qputenv("PATH", path);
+    EXPECT_EQ("cannot read member m.bin: the unzip program, needed for Deflate64, cannot be started: "
+              "No such file or directory",
+              reader.errorText());
 }

@@ -391,8 +391,8 @@ const HostileCase HOSTILE_CASES[] = {
     {"encrypted member", [](const QString&) { return single(lying("a.txt", "data", [](Entry& e) { e.flags = 1; })); },
      "*", nullptr, {}, "encrypted"},
     {"unsupported method",
-     [](const QString&) { return single(lying("a.txt", "data", [](Entry& e) { e.method = 9; })); }, "*", nullptr,
-     {}, "compression method 9 (Deflate64) is not supported"},
+     [](const QString&) { return single(lying("a.txt", "data", [](Entry& e) { e.method = 98; })); }, "*", nullptr,
+     {}, "compression method 98 (PPMd) is not supported"},
     {"damaged deflate stream",
      [](const QString&) {
          return single(lying("a.txt", "data", [](Entry& e) { e.compressedData = QByteArray("\xff\xff\xff\xff", 4); }));
