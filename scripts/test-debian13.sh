@@ -3,7 +3,7 @@
 # suite there. The tree is made once with debootstrap from the machine's own Debian mirror
 # and kept outside the checkout ($YARL_DEBIAN13_TREE, default /var/cache/yarl/debian13), with
 # its build folder and compiler cache, so a later run costs an incremental build and the tests.
-# The fuzz smoke run happens on Debian 12 only (YARL_DEBIAN13_FUZZ_SECONDS turns it on here).
+# The fuzz smoke runs stay on the main machine (YARL_DEBIAN13_FUZZ_SECONDS runs them here too).
 # The packages come from scripts/setup.sh. Runs as root; everything it mounts is unmounted
 # on exit, failure included (and lives in a mount namespace of its own besides).
 #
@@ -30,7 +30,8 @@ copy_checkout "$root" "$tree/root/yarl/source"
 echo "== Debian 13: installing packages, building against PHP $php, running the tests"
 in_tree "$tree" YARL_PHP_VERSION=$php bash /root/yarl/source/scripts/setup.sh ccache
 in_tree "$tree" YARL_PHP_VERSION=$php YARL_BUILD_DIR=/root/yarl/build \
-  YARL_CMAKE_OPTIONS="${YARL_CMAKE_OPTIONS:-}" YARL_FUZZ_SECONDS="${YARL_DEBIAN13_FUZZ_SECONDS:-0}" \
+  YARL_CMAKE_OPTIONS="${YARL_CMAKE_OPTIONS:-}" \
+  YARL_FUZZ_SECONDS="${YARL_DEBIAN13_FUZZ_SECONDS:-0}" \
   CCACHE_DIR=/root/yarl/ccache CCACHE_MAXSIZE=2G \
   CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache \
   bash /root/yarl/source/scripts/run-tests.sh

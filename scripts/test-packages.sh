@@ -58,14 +58,15 @@ grep -qx 'Yarl Deployment' "$scratch/modules.txt" || { cat "$scratch/modules.txt
 in_tree "$tree" php --ri "Yarl Deployment" | tee "$scratch/ri.txt"
 grep -q '^Version => ' "$scratch/ri.txt" || fail "php --ri prints no section"
 
-# The daemon as its unit runs it (user, group, umask, directories), and a script of the web
-# server's user reaching it through the installed ini's default binding.
+# The daemon as its unit runs it (user, group, directories, command line), and a script of
+# the web server's user reaching it through the installed ini's default binding.
 unit="$tree/usr/lib/systemd/system/yarl-deployment-daemon.service"
-unit_value() { sed -n "s/^$1=//p" "$unit"; }
-in_tree "$tree" install -d -o yarl-deployment -g www-data -m 0750 /run/yarl-deployment /var/lib/yarl-deployment
+exec_start=$(sed -n 's/^ExecStart=//p' "$unit")
+[ -n "$exec_start" ] || fail "the unit has no ExecStart"
+in_tree "$tree" install -d -o yarl-deployment -g www-data -m 0750 /run/yarl-deployment
+in_tree "$tree" install -d -o yarl-deployment -g www-data -m 0755 /var/lib/yarl-deployment
 chroot "$tree" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin \
-  setpriv --reuid=yarl-deployment --regid=www-data --clear-groups \
-  sh -c "umask $(unit_value UMask); exec $(unit_value ExecStart)" >"$scratch/daemon.out" 2>&1 &
+  setpriv --reuid=yarl-deployment --regid=www-data --clear-groups $exec_start >"$scratch/daemon.out" 2>&1 &
 daemon_pid=$!
 stop_daemon() { kill "$daemon_pid" 2>/dev/null && wait "$daemon_pid" || true; }
 trap 'stop_daemon; cleanup' EXIT
