@@ -17,7 +17,7 @@ Id resolve(const QString& nameOrId, const char* kind, Lookup lookup)
     const uint id = nameOrId.trimmed().toUInt(&numeric);
     if (numeric)
         return Id(id);
-    Id found;
+    Id found = 0;
     if (!lookup(nameOrId.trimmed().toLocal8Bit(), &found))
         throw YException(QString("No %1 named %2").arg(QLatin1String(kind), nameOrId));
     return found;
