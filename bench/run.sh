@@ -38,7 +38,9 @@ machine() {
 # Every run keeps its rows, so that two runs can be compared:
 #   python3 bench/lib/report.py --compare FIRST.jsonl SECOND.jsonl
 mkdir -p "$build/bench-runs"
-rows=$build/bench-runs/$(date -u '+%Y%m%dT%H%M%SZ')$([ "$quick" = 1 ] && echo -quick).jsonl
+suffix=""
+[ "$quick" = 1 ] && suffix=-quick
+rows=$build/bench-runs/$(date -u '+%Y%m%dT%H%M%SZ')$suffix.jsonl
 : >"$rows"
 failed=()
 load_before=$(loadavg)
