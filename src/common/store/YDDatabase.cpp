@@ -5,11 +5,12 @@
 namespace {
 
 const char* const SCHEMA[] = {
-    "create table if not exists APPLICATION_VERSION (    id INTEGER NOT NULL  UNIQUE  PRIMARY KEY AUTOINCREMENT,"
-    "    version text,    application_id INTEGER NOT NULL,    status INTEGER NOT NULL,"
-    "    LAST_UPDATED INTEGER NOT NULL,    INSTALLED_PATH TEXT,    USER_PARAMS TEXT,    YD_PARAMS TEXT)",
-    "create table if not exists APPLICATIONS (    id INTEGER NOT NULL  UNIQUE  PRIMARY KEY AUTOINCREMENT,"
-    "    name text,    base_url text)",
+    // Each statement is one literal over several lines; the parentheses say so to clang.
+    ("create table if not exists APPLICATION_VERSION (    id INTEGER NOT NULL  UNIQUE  PRIMARY KEY AUTOINCREMENT,"
+     "    version text,    application_id INTEGER NOT NULL,    status INTEGER NOT NULL,"
+     "    LAST_UPDATED INTEGER NOT NULL,    INSTALLED_PATH TEXT,    USER_PARAMS TEXT,    YD_PARAMS TEXT)"),
+    ("create table if not exists APPLICATIONS (    id INTEGER NOT NULL  UNIQUE  PRIMARY KEY AUTOINCREMENT,"
+     "    name text,    base_url text)"),
     "CREATE INDEX IF NOT EXISTS STATUS_IDX on APPLICATION_VERSION(status)",
     "CREATE INDEX IF NOT EXISTS BASE_URL_IDX on APPLICATIONS(base_url)",
     "CREATE INDEX IF NOT EXISTS APP_VERSION_UNIQ_IDX on APPLICATION_VERSION(version,application_id)",
