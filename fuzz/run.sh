@@ -43,7 +43,8 @@ for method in ('ZIP_BZIP2', 'ZIP_LZMA', 'ZIP_STORED'):
                 path = os.path.join(base, f)
                 z.write(path, os.path.relpath(path, tree))
 PY
-(cd "$fixtures/full" && 7zz a -tzip -mm=Deflate64 "$seeds/fuzz_package/deflate64.zip" . >/dev/null)
+seven_zip=$(command -v 7zz || command -v 7z)
+(cd "$fixtures/full" && "$seven_zip" a -tzip -mm=Deflate64 "$seeds/fuzz_package/deflate64.zip" . >/dev/null)
 printf '%s' '{"cmd":"stage","packagePath":"/tmp/p.zip","yarlParams":{"baseUrl":"/shop"},"userParams":{"a":"1"}}' > "$seeds/fuzz_json_records/stage.json"
 printf '%s' '{"cmd":"getProductById","productId":"/shop@1.0","list":["a","b"],"n":-12}' > "$seeds/fuzz_json_records/product.json"
 printf '%s' '["Shop","/shop"]' > "$seeds/fuzz_json_records/application.json"

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QMap>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <bzlib.h>
 #include <functional>
@@ -60,10 +61,17 @@ QByteArray zipProgramBzip2()
     return archivedBy("zip", {"-q", "-Z", "bzip2"}, {{"m.bin", memberData()}});
 }
 
-// 7-Zip writes Deflate64, which Python and the zip program cannot.
+// 7-Zip writes Deflate64, which Python and the zip program cannot. Debian 12 names its
+// program 7zz, Debian 13 7z.
+QByteArray sevenZipDeflate64Of(const QMap<QString, QByteArray>& files)
+{
+    const QString program = QStandardPaths::findExecutable("7zz").isEmpty() ? "7z" : "7zz";
+    return archivedBy(program, {"a", "-tzip", "-mm=Deflate64"}, files);
+}
+
 QByteArray sevenZipDeflate64()
 {
-    return archivedBy("7zz", {"a", "-tzip", "-mm=Deflate64"}, {{"m.bin", memberData()}});
+    return sevenZipDeflate64Of({{"m.bin", memberData()}});
 }
 
 QByteArray withMethod(quint16 method, const QByteArray& compressed)
@@ -142,7 +150,11 @@ const MethodCase METHOD_CASES[] = {
 class CompressionMethod : public testing::TestWithParam<MethodCase>
 {
 protected:
-    void SetUp() override { archive = GetParam().makeArchive(); }
+    void SetUp() override
+    {
+        archive = GetParam().makeArchive();
+        ASSERT_FALSE(archive.isEmpty()) << "no archive was made";
+    }
 
     // Reads m.bin from the archive bytes, in memory and by extraction; both must agree.
     bool read(const QByteArray& bytes, QByteArray* data, QString* error)
@@ -235,7 +247,7 @@ TEST(ZipArchiveMethods, Deflate64MembersAreAskedForByTheirExactName)
                                              {"bx.txt", "other"},
                                              {"c\\d.txt", QByteArray("backslash ").repeated(500)}};
     QTemporaryDir dir;
-    writeFile(dir.filePath("p.zip"), archivedBy("7zz", {"a", "-tzip", "-mm=Deflate64"}, files));
+    writeFile(dir.filePath("p.zip"), sevenZipDeflate64Of(files));
     for (auto file = files.cbegin(); file != files.cend(); ++file) {
         YDZipExtractor reader(dir.filePath("p.zip"));
         QByteArray data;
