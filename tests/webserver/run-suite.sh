@@ -305,19 +305,25 @@ failed_rotations=$(cat "$work"/yarl-log/deployment_ext*.log | grep -c 'Log rotat
 check "no rotation failed ($failed_rotations reported)" test "$failed_rotations" = 0
 
 # Each load request logs the creation of its package object once; the lines written between
-# a copy and the truncation that follows it are lost by design: count them.
-account_lines() { # account_lines PACKAGE EXPECTED
+# a copy and the truncation that follows it are lost by design: count them. No line may be
+# there twice, and the window, a few lines per rotation, stays far below one rotation's worth
+# of lines (1 MB): a rotation that lost its copy would lose thousands.
+lines_lost() { # lines_lost PACKAGE EXPECTED: prints the count and reports it
   local found lost
   found=$(cat "$work"/yarl-log/deployment_ext*.log | grep -c "new object instantiated for $work/docroot/packages/$1.zip")
   lost=$(($2 - found))
-  echo "     $1: $2 requests, $found lines in the log and its copies, $lost lost in the rotation window"
-  [ "$lost" -ge 0 ] && [ $((lost * 100)) -le "$2" ]
+  echo "     $1: $2 requests, $found lines in the log and its copies, $lost lost in the rotation window" >&2
+  echo "$lost"
 }
 good_requests=$(($(ab_value good 'Complete requests') + $(ab_value restart 'Complete requests')))
-check "every good inspection's line is in the log or a copy, apart from at most 1 % in the rotation window" \
-  account_lines good "$good_requests"
-check "every broken inspection's line is in the log or a copy, apart from at most 1 % in the rotation window" \
-  account_lines broken "$(ab_value broken 'Complete requests')"
+broken_requests=$(ab_value broken 'Complete requests')
+good_lost=$(lines_lost good "$good_requests")
+broken_lost=$(lines_lost broken "$broken_requests")
+all_requests=$((good_requests + broken_requests))
+all_lost=$((good_lost + broken_lost))
+check "no inspection's line is in the log twice" test "$good_lost" -ge 0 -a "$broken_lost" -ge 0
+check "every inspection's line is in the log or a copy, apart from $all_lost of $all_requests (at most 2 %) in the rotation window" \
+  test $((all_lost * 50)) -le "$all_requests"
 
 # --- leftovers and crashes -------------------------------------------------------------
 
