@@ -150,7 +150,7 @@ bool YDDescriptorReader::otherNode()
     if (parent == PARAMETERS) {
         if (!roomForParameter())
             return false;
-        _parameters.append(YDParameterElement());
+        _parameters.emplaceBack();
     } else if (parent == ENUMS) {
         _parameters.last().options.append(QString());
     }
