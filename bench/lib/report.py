@@ -12,6 +12,7 @@ goal counts as met or missed only when the whole p10..p90 spread lies on one sid
 """
 import json
 import math
+import re
 import os
 import sys
 
@@ -105,17 +106,29 @@ def median_figure(row):
     return benchlib.summary(benchlib.per_round(row["kind"], row["ours"], row["theirs"]))["median"]
 
 
+def row_key(what):
+    """A row's name without the durations it reports (such as how long its stage took),
+    which differ from run to run."""
+    return re.sub(r"\d+(\.\d+)? s\b", "N s", what)
+
+
+def relative_change(a, b):
+    if a == b:
+        return 0.0
+    return (b - a) / abs(a) if a else math.inf
+
+
 def comparison(first, second):
     """A table of the rows both runs have: the median figure of each run and how far apart."""
-    later = {row["what"]: row for row in second}
+    later = {row_key(row["what"]): row for row in second}
     lines = ["| what | first run | second run | change | within ±10 % |", "|---|---|---|---|---|"]
     for row in first:
-        other = later.get(row["what"])
+        other = later.get(row_key(row["what"]))
         a, b = median_figure(row), median_figure(other) if other else None
         if a is None or b is None:
             lines.append(f"| {row['what']} | {a if a is not None else '–'} | {b if b is not None else '–'} | – | no data |")
             continue
-        change = (b - a) / abs(a) if a else math.inf
+        change = relative_change(a, b)
         lines.append(f"| {row['what']} | {a:.4g} | {b:.4g} | {change * 100:+.1f} % | "
                      f"{'yes' if abs(change) <= AGREEMENT else 'no'} |")
     return "\n".join(lines)

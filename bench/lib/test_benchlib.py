@@ -128,6 +128,13 @@ class Comparison(unittest.TestCase):
         self.assertEqual(lines[1], "| moved | 1 | 1.2 | +20.0 % | no |")
         self.assertTrue(lines[2].endswith("| no data |"), lines[2])
 
+    def test_rows_match_across_reported_durations_and_zeros_agree(self):
+        first = self.run_rows({"during a stage (the stage takes 2.6 s)": 0.8, "failed calls": 0.0})
+        second = self.run_rows({"during a stage (the stage takes 2.3 s)": 0.8, "failed calls": 0.0})
+        lines = report.comparison(first, second).splitlines()[2:]
+        self.assertEqual(lines[0], "| during a stage (the stage takes 2.6 s) | 0.8 | 0.8 | +0.0 % | yes |")
+        self.assertEqual(lines[1], "| failed calls | 0 | 0 | +0.0 % | yes |")
+
 
 class Groups(unittest.TestCase):
     def setUp(self):
