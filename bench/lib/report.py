@@ -106,10 +106,10 @@ def median_figure(row):
     return benchlib.summary(benchlib.per_round(row["kind"], row["ours"], row["theirs"]))["median"]
 
 
-def row_key(what):
-    """A row's name without the durations it reports (such as how long its stage took),
-    which differ from run to run."""
-    return re.sub(r"\d+(\.\d+)? s\b", "N s", what)
+def row_key(row):
+    """What a row measures against which peer, without the durations its name reports (such
+    as how long its stage took), which differ from run to run."""
+    return re.sub(r"\d+(\.\d+)? s\b", "N s", row["what"]), row.get("peer")
 
 
 def relative_change(a, b):
@@ -120,10 +120,10 @@ def relative_change(a, b):
 
 def comparison(first, second):
     """A table of the rows both runs have: the median figure of each run and how far apart."""
-    later = {row_key(row["what"]): row for row in second}
+    later = {row_key(row): row for row in second}
     lines = ["| what | first run | second run | change | within ±10 % |", "|---|---|---|---|---|"]
     for row in first:
-        other = later.get(row_key(row["what"]))
+        other = later.get(row_key(row))
         a, b = median_figure(row), median_figure(other) if other else None
         if a is None or b is None:
             lines.append(f"| {row['what']} | {a if a is not None else '–'} | {b if b is not None else '–'} | – | no data |")

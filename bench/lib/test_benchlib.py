@@ -109,10 +109,10 @@ class Table(unittest.TestCase):
 
 
 class Comparison(unittest.TestCase):
-    def run_rows(self, ratios):
+    def run_rows(self, ratios, peer="peer"):
         rows = []
         for what, ratio in ratios.items():
-            row = benchlib.Row(what, "peer", "time", "ns", 1.0)
+            row = benchlib.Row(what, peer, "time", "ns", 1.0)
             for _ in range(5):
                 row.add(ratio * 100, 100)
             out = io.StringIO()
@@ -134,6 +134,12 @@ class Comparison(unittest.TestCase):
         lines = report.comparison(first, second).splitlines()[2:]
         self.assertEqual(lines[0], "| during a stage (the stage takes 2.6 s) | 0.8 | 0.8 | +0.0 % | yes |")
         self.assertEqual(lines[1], "| failed calls | 0 | 0 | +0.0 % | yes |")
+
+    def test_rows_of_one_call_against_several_peers_are_told_apart(self):
+        first = self.run_rows({"call": 1.2}, "floor") + self.run_rows({"call": 1.0}, "php")
+        second = self.run_rows({"call": 1.2}, "floor") + self.run_rows({"call": 1.0}, "php")
+        lines = report.comparison(first, second).splitlines()[2:]
+        self.assertEqual(lines, ["| call | 1.2 | 1.2 | +0.0 % | yes |", "| call | 1 | 1 | +0.0 % | yes |"])
 
 
 class Groups(unittest.TestCase):
