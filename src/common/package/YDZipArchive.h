@@ -8,8 +8,11 @@
 #include <QString>
 #include <ctime>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <sys/types.h>
+
+struct libdeflate_decompressor;
 
 // Read access to a zip archive: the central directory, one entry after the other, and the
 // data of single members. Opening reads only the end record, and walking the directory
@@ -49,6 +52,7 @@ public:
     using DataConsumer = std::function<bool(const char* data, qsizetype size)>;
 
     explicit YDZipArchive(const QString& path);
+    ~YDZipArchive();
 
     // Opens the file and reads the end record. False when the file cannot be read or is
     // no zip archive.
@@ -69,8 +73,14 @@ public:
     QString errorText() const { return _errorText; }
 
 private:
+    struct FreeDecompressor
+    {
+        void operator()(libdeflate_decompressor* decompressor) const;
+    };
+
     bool fail(const QString& text);
     bool readAt(quint64 offset, void* buffer, qsizetype size);
+    bool readExactly(quint64 offset, void* buffer, qsizetype size);
     const uchar* directoryBytes(quint64 offset, qsizetype size);
     bool readEndRecord();
     static qsizetype findEndRecord(const QByteArray& tail, bool acceptShortComment);
@@ -79,6 +89,7 @@ private:
     bool readExtraFields(QByteArrayView extra, Member* member);
     bool readStored(const Member& member, quint64 dataOffset, const DataConsumer& consume);
     bool readCompressed(const Member& member, quint64 dataOffset, const DataConsumer& consume);
+    bool inflateWhole(const Member& member, quint64 dataOffset);
     bool readThroughUnzipProgram(const Member& member, const DataConsumer& consume);
 
     QString _path;
@@ -89,6 +100,10 @@ private:
     quint64 _nextEntry;
     QByteArray _window;
     quint64 _windowOffset;
+    // For small deflated members, read and inflated whole; kept for the next member.
+    std::unique_ptr<libdeflate_decompressor, FreeDecompressor> _decompressor;
+    QByteArray _wholeInput;
+    QByteArray _wholeOutput;
     QString _errorText;
 };
 
