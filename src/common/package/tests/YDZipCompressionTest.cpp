@@ -293,10 +293,9 @@ TEST(ZipArchiveMethods, DeflatedMembersFailAlikeWholeAndInPieces)
     };
     QTemporaryDir dir;
     for (const qsizetype size : {qsizetype(40 * 1024), qsizetype(1536 * 1024)}) {
-        QByteArray data;
-        for (qsizetype i = 0; data.size() < size; ++i)
-            data += QByteArray::number(i * 7919 % 100003) + ' ';
-        data.truncate(size);
+        QByteArray data = QByteArray("deflated member ").repeated(size / 16);
+        for (qsizetype i = 0; i < data.size(); i += 4099)
+            data[i] = char(i);
         for (const Damage& damage : damages) {
             TestZipWriter::Entry entry;
             entry.name = "m.bin";
