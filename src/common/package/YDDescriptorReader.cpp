@@ -134,10 +134,10 @@ bool YDDescriptorReader::addParameter(const QXmlStreamReader& xml)
         return false;
     const QXmlStreamAttributes attributes = xml.attributes();
     YDParameterElement parameter;
-    parameter.id = attributes.value("id").toString();
-    parameter.display = attributes.value("display").toString();
-    parameter.required = attributes.value("required").toString();
-    parameter.type = attributes.value("type").toString();
+    parameter.id = attributes.value(QLatin1StringView("id")).toString();
+    parameter.display = attributes.value(QLatin1StringView("display")).toString();
+    parameter.required = attributes.value(QLatin1StringView("required")).toString();
+    parameter.type = attributes.value(QLatin1StringView("type")).toString();
     _parameters.append(parameter);
     return true;
 }

@@ -81,10 +81,14 @@ QStringList YDPackageDescriptorHandler::createParametersIni() const
                                 << endl;
             return QStringList();
         }
-        yDebug3(YD_LOG) << "Converting parameter" << parameter->elementName()
-                        << "from the descriptor to ini entries" << endl;
+        YDebug line = yDebug3(YD_LOG);
+        if (line.active())
+            line << "Converting parameter" << parameter->elementName() << "from the descriptor to ini entries" << endl;
         lines << parameter->toYarlFormIni() << QString();
     }
-    yDebug3(YD_LOG) << "ini entries:" << lines.join('\n') << endl;
+    // Joining the lines costs more than the rest of the conversion: only when it is logged.
+    YDebug line = yDebug3(YD_LOG);
+    if (line.active())
+        line << "ini entries:" << lines.join('\n') << endl;
     return lines;
 }

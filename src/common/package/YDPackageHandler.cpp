@@ -61,7 +61,13 @@ QString YDPackageHandler::getApplicationVersion()
 QString YDPackageHandler::getApplicationEula()
 {
     initData();
-    return _appEula;
+    return YDPackageFile::toText(_appEula);
+}
+
+QByteArray YDPackageHandler::getApplicationEulaUtf8()
+{
+    initData();
+    return YDPackageFile::toUtf8(_appEula);
 }
 
 QString YDPackageHandler::getPrerequisites()
@@ -222,10 +228,8 @@ bool YDPackageHandler::initData()
     _appName = descriptor.getApplicationName();
     _preqsXml = descriptor.getPrerequisites();
 
-    QByteArray eula;
-    if (!readMember(archive, descriptor.getApplicationEula(), "eula", &eula))
+    if (!readMember(archive, descriptor.getApplicationEula(), "eula", &_appEula))
         return false;
-    _appEula = YDPackageFile::toText(eula);
     if (!readMember(archive, descriptor.getApplicationIcon(), "icon", &_appIcon))
         return false;
     _isOk = true;
