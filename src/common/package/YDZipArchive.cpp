@@ -277,8 +277,10 @@ bool YDZipArchive::nextMember(Member* member)
     const quint16 commentSize = le16(header + 32);
     const qsizetype entrySize = CENTRAL_HEADER_SIZE + nameSize + extraSize;
 
-    // Fetching the whole entry may move the window, so the header is read again from it.
-    header = directoryBytes(_nextEntry, entrySize);
+    // Fetching the whole entry may move the window, so the header is read again from it,
+    // unless the window holds the whole entry already, as it does for nearly every entry.
+    if (_nextEntry + quint64(entrySize) > _windowOffset + quint64(_window.size()))
+        header = directoryBytes(_nextEntry, entrySize);
     if (!header)
         return false;
     *member = Member();
