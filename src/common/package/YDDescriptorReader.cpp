@@ -16,7 +16,7 @@ void YDDescriptorReader::clear()
     _stack.clear();
     _capture = nullptr;
     _captureDepth = 0;
-    _errorText.clear();
+    _errorString.clear();
     _passedBound = false;
     _name.clear();
     _release.clear();
@@ -69,7 +69,7 @@ bool YDDescriptorReader::read(const QByteArray& xml)
 bool YDDescriptorReader::fail(const QString& reason)
 {
     clear();
-    _errorText = reason;
+    _errorString = reason;
     _passedBound = true;
     return false;
 }

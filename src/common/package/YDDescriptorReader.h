@@ -24,13 +24,14 @@ public:
     static const int MAX_DEPTH = 64;
     static const int MAX_PARAMETERS = 10000;
 
-    // False, with a reason in errorText, when the text is not well-formed XML or passes a bound.
+    // False, with a reason in errorString, when the text is not well-formed XML or passes a
+    // bound. A new read forgets the reason of the last one.
     bool read(const QByteArray& xml);
 
     // Forgets what was read.
     void clear();
 
-    QString errorText() const { return _errorText; }
+    QString errorString() const { return _errorString; }
     // The failure was a bound, not malformed XML.
     bool passedBound() const { return _passedBound; }
     QString name() const { return _name; }
@@ -65,7 +66,7 @@ private:
     QString* _capture = nullptr;
     qsizetype _captureDepth = 0;
 
-    QString _errorText;
+    QString _errorString;
     bool _passedBound = false;
     QString _name;
     QString _release;

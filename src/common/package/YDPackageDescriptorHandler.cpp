@@ -29,7 +29,7 @@ bool YDPackageDescriptorHandler::setContents(const QByteArray& bytes, const QStr
     // The parser honours the encoding the XML text declares, so the document may read
     // non-ASCII content differently from the raw text kept above.
     if (!_document.read(bytes)) {
-        setErrorString(_document.passedBound() ? QString("Bad XML file at %1. %2").arg(origin, _document.errorText())
+        setErrorString(_document.passedBound() ? QString("Bad XML file at %1. %2").arg(origin, _document.errorString())
                                                : QString("Bad XML file at %1").arg(origin));
         return false;
     }

@@ -99,7 +99,7 @@ void YDZipArchive::FreeDecompressor::operator()(libdeflate_decompressor* decompr
 
 bool YDZipArchive::fail(const QString& text)
 {
-    _errorText = text;
+    _errorString = text;
     return false;
 }
 
@@ -251,12 +251,12 @@ bool YDZipArchive::setDirectory(quint64 offset, quint64 size, quint64 endRecordO
 void YDZipArchive::rewind()
 {
     _nextEntry = _directoryOffset;
-    _errorText.clear();
+    _errorString.clear();
 }
 
 bool YDZipArchive::memberAt(quint64 entryOffset, Member* member)
 {
-    _errorText.clear();
+    _errorString.clear();
     if (entryOffset < _directoryOffset || entryOffset >= _directoryEnd)
         return fail(QString("the central directory of %1 is damaged").arg(_path));
     _nextEntry = entryOffset;

@@ -58,19 +58,22 @@ public:
     // no zip archive.
     bool open();
     // The next central directory entry. False after the last one, and on a damaged entry,
-    // which leaves an error text.
+    // which leaves a reason in errorString.
     bool nextMember(Member* member);
     // Starts the walk again at the first entry and forgets an earlier error.
     void rewind();
     // The entry at an offset that nextMember reported earlier; the walk goes on after it.
     bool memberAt(quint64 entryOffset, Member* member);
-    // Decompresses the member and hands the data to the consumer. False, with an error text,
+    // Decompresses the member and hands the data to the consumer. False, with a reason,
     // when the data is damaged, larger or smaller than recorded, fails its CRC check, is
     // encrypted or uses a compression method that cannot be read. Deflate64 members are
     // read through the unzip program found on the command search path.
     bool readData(const Member& member, const DataConsumer& consume);
 
-    QString errorText() const { return _errorText; }
+    // Why the last call failed; empty after rewind and memberAt until something fails.
+    QString errorString() const { return _errorString; }
+    // The former name of errorString, for callers not yet moved to it.
+    QString errorText() const { return _errorString; }
 
 private:
     struct FreeDecompressor
@@ -104,7 +107,7 @@ private:
     std::unique_ptr<libdeflate_decompressor, FreeDecompressor> _decompressor;
     QByteArray _wholeInput;
     QByteArray _wholeOutput;
-    QString _errorText;
+    QString _errorString;
 };
 
 #endif
