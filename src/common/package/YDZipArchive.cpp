@@ -50,6 +50,18 @@ quint16 le16(const uchar* p) { return quint16(p[0] | (p[1] << 8)); }
 quint32 le32(const uchar* p) { return quint32(le16(p)) | (quint32(le16(p + 2)) << 16); }
 quint64 le64(const uchar* p) { return quint64(le32(p)) | (quint64(le32(p + 4)) << 32); }
 
+// Setting a decompressor up costs more than inflating a small member, and it keeps no state
+// from one member to the next, so each thread sets one up once. Null when that fails.
+libdeflate_decompressor* threadDecompressor()
+{
+    struct Free
+    {
+        void operator()(libdeflate_decompressor* decompressor) const { libdeflate_free_decompressor(decompressor); }
+    };
+    thread_local const std::unique_ptr<libdeflate_decompressor, Free> decompressor(libdeflate_alloc_decompressor());
+    return decompressor.get();
+}
+
 } // namespace
 
 bool YDZipArchive::Member::isDirectory() const
@@ -90,12 +102,6 @@ YDZipArchive::YDZipArchive(const QString& path)
 {
 }
 
-YDZipArchive::~YDZipArchive() = default;
-
-void YDZipArchive::FreeDecompressor::operator()(libdeflate_decompressor* decompressor) const
-{
-    libdeflate_free_decompressor(decompressor);
-}
 
 bool YDZipArchive::fail(const QString& text)
 {
@@ -439,9 +445,8 @@ bool YDZipArchive::readCompressed(const Member& member, quint64 dataOffset, cons
 // piece-by-piece read then finds out what is wrong with it and says so.
 bool YDZipArchive::inflateWhole(const Member& member, quint64 dataOffset)
 {
-    if (!_decompressor)
-        _decompressor.reset(libdeflate_alloc_decompressor());
-    if (!_decompressor)
+    libdeflate_decompressor* const decompressor = threadDecompressor();
+    if (!decompressor)
         return false;
     _wholeInput.resize(qsizetype(member.compressedSize));
     _wholeOutput.resize(qsizetype(member.size));
@@ -450,7 +455,7 @@ bool YDZipArchive::inflateWhole(const Member& member, quint64 dataOffset)
     size_t inputUsed = 0;
     size_t produced = 0;
     const libdeflate_result result = libdeflate_deflate_decompress_ex(
-        _decompressor.get(), _wholeInput.constData(), size_t(_wholeInput.size()), _wholeOutput.data(),
+        decompressor, _wholeInput.constData(), size_t(_wholeInput.size()), _wholeOutput.data(),
         size_t(_wholeOutput.size()), &inputUsed, &produced);
     return result == LIBDEFLATE_SUCCESS && produced == member.size
         && libdeflate_crc32(0, _wholeOutput.constData(), produced) == member.crc;

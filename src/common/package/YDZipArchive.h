@@ -8,11 +8,8 @@
 #include <QString>
 #include <ctime>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <sys/types.h>
-
-struct libdeflate_decompressor;
 
 // Read access to a zip archive: the central directory, one entry after the other, and the
 // data of single members. Opening reads only the end record, and walking the directory
@@ -52,7 +49,6 @@ public:
     using DataConsumer = std::function<bool(const char* data, qsizetype size)>;
 
     explicit YDZipArchive(const QString& path);
-    ~YDZipArchive();
 
     // Opens the file and reads the end record. False when the file cannot be read or is
     // no zip archive.
@@ -76,11 +72,6 @@ public:
     QString errorText() const { return _errorString; }
 
 private:
-    struct FreeDecompressor
-    {
-        void operator()(libdeflate_decompressor* decompressor) const;
-    };
-
     bool fail(const QString& text);
     bool readAt(quint64 offset, void* buffer, qsizetype size);
     bool readExactly(quint64 offset, void* buffer, qsizetype size);
@@ -104,7 +95,6 @@ private:
     QByteArray _window;
     quint64 _windowOffset;
     // For small deflated members, read and inflated whole; kept for the next member.
-    std::unique_ptr<libdeflate_decompressor, FreeDecompressor> _decompressor;
     QByteArray _wholeInput;
     QByteArray _wholeOutput;
     QString _errorString;
