@@ -8,9 +8,9 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <libdeflate.h>
 #include <memory>
 #include <sys/stat.h>
-#include <libdeflate.h>
 #include <sys/wait.h>
 
 namespace {
@@ -101,7 +101,6 @@ YDZipArchive::YDZipArchive(const QString& path)
       _windowOffset(0)
 {
 }
-
 
 bool YDZipArchive::fail(const QString& text)
 {
