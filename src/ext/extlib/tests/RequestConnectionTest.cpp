@@ -142,6 +142,10 @@ TEST(LocalConnection, FailedConnectGivesTheWholeReason)
         EXPECT_EQ(YD_ERROR_NETWORK_ERR, connection->errorCode());
         EXPECT_FALSE(connection->isValid());
         EXPECT_TRUE(log.hasLine("ERROR", message.toLatin1()));
+        // Used by mistake without a connection, it fails and the reason stays the connect's.
+        EXPECT_EQ(-1, connection->write("2:{}"));
+        EXPECT_EQ(message, connection->errorString());
+        EXPECT_EQ(YD_ERROR_NETWORK_ERR, connection->errorCode());
     }
 }
 
