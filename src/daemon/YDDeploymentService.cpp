@@ -196,7 +196,7 @@ void YDDeploymentService::checkPackage(YDPackageHandler& package, const QString&
     try {
         *version = YDApplicationId::checkVersion(package.getApplicationVersion().trimmed());
     } catch (const YDDaemonError& e) {
-        badPackage(packagePath, e.text());
+        badPackage(packagePath, e.errorString());
     }
 }
 
@@ -378,7 +378,7 @@ void YDDeploymentService::recover()
                 _tree.removeCurrentLink(application.getBaseUrl());
         } catch (const YDDaemonError& e) {
             // Files removed by hand: the other applications are still served.
-            yDebugError(YD_LOG) << YDLogText::escaped(e.text()) << endl;
+            yDebugError(YD_LOG) << YDLogText::escaped(e.errorString()) << endl;
         }
     }
 }

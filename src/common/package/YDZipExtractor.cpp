@@ -90,14 +90,14 @@ YDZipExtractor::YDZipExtractor(const QString& archivePath)
 bool YDZipExtractor::fail(const QString& text, Failure failure)
 {
     _failure = failure;
-    _errorText = text;
+    _errorString = text;
     return false;
 }
 
 bool YDZipExtractor::extract(const QString& pattern, const QString& targetDir)
 {
     _failure = NO_FAILURE;
-    _errorText.clear();
+    _errorString.clear();
     const YDFileDescriptor target(
         ::open(QFile::encodeName(targetDir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!target.isValid())
@@ -116,7 +116,7 @@ bool YDZipExtractor::extract(const QString& pattern, const QString& targetDir)
 bool YDZipExtractor::readMember(const QString& name, QByteArray* contents)
 {
     _failure = NO_FAILURE;
-    _errorText.clear();
+    _errorString.clear();
     int matched = 0;
     const bool read = forEachMatch(name, true, [&](YDZipArchive& archive, const YDZipArchive::Member& member) {
         return matched > 1 || readIntoMemory(archive, member, contents);
@@ -131,7 +131,7 @@ bool YDZipExtractor::readMember(const QString& name, QByteArray* contents)
 bool YDZipExtractor::measure(const QString& pattern, quint64* totalSize, quint64* memberCount)
 {
     _failure = NO_FAILURE;
-    _errorText.clear();
+    _errorString.clear();
     *totalSize = 0;
     *memberCount = 0;
     int matched = 0;

@@ -56,7 +56,7 @@ public:
     bool measure(const QString& pattern, quint64* totalSize, quint64* memberCount);
 
     Failure failure() const { return _failure; }
-    QString errorText() const { return _errorText; }
+    QString errorString() const { return _errorString; }
 
 private:
     struct IndexEntry
@@ -85,7 +85,7 @@ private:
     QList<IndexEntry> _index;
     bool _indexComplete;
     Failure _failure;
-    QString _errorText;
+    QString _errorString;
 };
 
 #endif

@@ -107,9 +107,14 @@ TEST_F(ConcurrentCommandsTest, ReadsAndOtherApplicationsGoOnWhileAChangeRuns)
 TEST_F(ConcurrentCommandsTest, ACommandThatCouldNotStartInTimeAnswersWithATimeOut)
 {
     const auto arrived = std::chrono::steady_clock::now() - TIME_LIMIT - 1ms;
-    const QJsonObject answer = QJsonDocument::fromJson(_commands->answer(idRequest("activate", "/shop@1.0"), arrived)).object();
-    EXPECT_EQ(YD_ERROR_TIMEOUT, answer["errorCode"].toInt());
+    const QJsonObject timedOut({{"status", 0},
+                                {"errorCode", YD_ERROR_TIMEOUT},
+                                {"errorString", "The daemon was too busy to start the command in time; try again"}});
+    // getProducts, whose products travel without an envelope, answers its failure with one.
+    for (const QByteArray& request : {idRequest("activate", "/shop@1.0"), QByteArray(R"({"cmd":"getProducts"})"),
+                                      idRequest("getProductById", "/shop")}) {
+        const QByteArray answer = _commands->answer(request, arrived);
+        EXPECT_EQ(timedOut, QJsonDocument::fromJson(answer).object()) << request.constData() << " -> " << answer.constData();
+    }
     EXPECT_EQ((QMap<QString, int>{{"1.0", STAGED}}), statuses("/shop"));
-    // getProducts has no way to say so: its connection is closed without an answer.
-    EXPECT_TRUE(_commands->answer(R"({"cmd":"getProducts"})", arrived).isNull());
 }
