@@ -291,6 +291,76 @@ TEST_F(ZipExtractorTest, MemberAboveTheSizeBoundIsRefusedBeforeAnythingIsWritten
     EXPECT_EQ(QStringList(), treeBelow(target));
 }
 
+// The clock moves one second each time it is asked, so the deadline passes at a chosen
+// check: before a member, or after a piece of data inside a large one.
+TEST_F(ZipExtractorTest, ExtractionStopsAtItsDeadline)
+{
+    TestZipWriter archive;
+    // big.bin reaches the writer in 64 pieces.
+    archive.add(entryWith("a.txt", "a")).add(entryWith("big.bin", QByteArray(1 << 20, 'x'))).add(entryWith("z.txt", "z"));
+    archive.save(archivePath);
+    const struct {
+        int checksInTime;
+        QStringList extracted;
+    } cases[] = {
+        {0, {}},
+        // a.txt's member and its one piece, then big.bin's member is late.
+        {2, {"a.txt"}},
+        // Late inside big.bin: the part of it already written goes too.
+        {10, {"a.txt"}},
+        {1000, {"a.txt", "big.bin", "z.txt"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.checksInTime);
+        QDir(target).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(target));
+        const auto start = YDZipExtractor::Clock::now();
+        int checks = 0;
+        extractor.setDeadline(start + std::chrono::seconds(c.checksInTime),
+                              [&] { return start + std::chrono::seconds(++checks); });
+        const bool finished = c.extracted.size() == 3;
+        EXPECT_EQ(finished, extractor.extract("*", target)) << extractor.errorString().toStdString();
+        EXPECT_EQ(c.extracted, treeBelow(target));
+        if (!finished) {
+            EXPECT_EQ(YDZipExtractor::DEADLINE_PASSED, extractor.failure());
+            EXPECT_EQ("the extraction did not finish before its deadline", extractor.errorString());
+            EXPECT_EQ(c.checksInTime + 1, checks) << "the first late check stops it";
+        }
+    }
+    extractor.setDeadline(YDZipExtractor::Clock::time_point::max());
+}
+
+// The bounds count what is written, member by member and piece by piece, whatever the
+// archive's directory said before.
+TEST_F(ZipExtractorTest, ExtractionIsHeldToItsBoundsAsItWrites)
+{
+    TestZipWriter archive;
+    archive.add("d/", "").add(entryWith("d/a", QByteArray(100, 'a'))).add(entryWith("d/b", QByteArray(100, 'b')));
+    archive.save(archivePath);
+    const struct {
+        quint64 maxBytes;
+        quint64 maxMembers;
+        YDZipExtractor::Failure failure;
+        const char* text;
+        QStringList extracted;
+    } cases[] = {
+        {200, 3, YDZipExtractor::NO_FAILURE, "", {"d", "d/a", "d/b"}},
+        {199, 3, YDZipExtractor::TOO_MANY_BYTES, "the extracted members hold more than 199 bytes", {"d", "d/a"}},
+        {200, 2, YDZipExtractor::TOO_MANY_MEMBERS, "more than 2 members are to be extracted", {"d", "d/a"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        QDir(target).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(target));
+        // One extractor for all cases: each extraction counts afresh.
+        extractor.setExtractionBounds(c.maxBytes, c.maxMembers);
+        EXPECT_EQ(c.failure == YDZipExtractor::NO_FAILURE, extractor.extract("d/*", target));
+        EXPECT_EQ(c.failure, extractor.failure());
+        EXPECT_EQ(c.text, extractor.errorString());
+        EXPECT_EQ(c.extracted, treeBelow(target));
+    }
+}
+
 namespace {
 
 // A hostile or damaged archive, built beside the target directory in base.
