@@ -64,7 +64,6 @@ public:
     // Unbounded by default.
     void setExtractionBounds(quint64 maxBytes, quint64 maxMembers);
     quint64 maxExtractedBytes() const { return _maxExtractedBytes; }
-    quint64 maxExtractedMembers() const { return _maxExtractedMembers; }
 
     bool extract(const QString& pattern, const QString& targetDir);
     // Reads the first member with exactly this name (no wildcards) into memory. Symbolic

@@ -2,12 +2,15 @@
 #include "JsonString.h"
 #include "TestPackage.h"
 #include "YDCrashPoint.h"
+#include "YDDaemonError.h"
+#include "YDZipExtractor.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTemporaryDir>
 #include <cstdio>
 #include <functional>
 #include <gtest/gtest.h>
@@ -379,6 +382,41 @@ TEST_F(DeploymentTest, StageQuotasHoldWhenThePackageChangesBeforeItIsExtracted)
             EXPECT_EQ("index.html",
                       QDir(path("apps/shop/1.0")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(' ').toStdString());
             expectSuccess(idRequest("remove", "/shop"));
+        }
+    }
+}
+
+// The extraction's byte bound is the smaller of the limit and the free space measured;
+// an extraction stopped at a bound is refused naming the bound that stopped it.
+TEST(StageQuotaTest, AnExtractionStoppedAtABoundIsRefusedNamingIt)
+{
+    TestPackage package("Shop", "1.0");
+    package.addFile("data/a.bin", QByteArray(2000, 'a'));
+    const QString packagePath = package.build();
+    QTemporaryDir installDir;
+    const struct {
+        YDStageQuota quota;
+        quint64 maxBytes;
+        quint64 maxMembers;
+        QString refusal;
+    } cases[] = {
+        {YDStageQuota(1000, 10), 5, 10, QString("its data/ unpacks to more bytes than the 5 that %1 had free").arg(installDir.path())},
+        {YDStageQuota(1000, 10), 1000, 10, "its data/ unpacks to more bytes than the limit of 1000"},
+        {YDStageQuota(100000, 2), 100000, 2, "its data/ holds more members than the limit of 2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.refusal.toStdString());
+        QTemporaryDir target;
+        YDZipExtractor archive(packagePath);
+        archive.setExtractionBounds(c.maxBytes, c.maxMembers);
+        ASSERT_FALSE(archive.extract("data/*", target.path()));
+        try {
+            c.quota.refuseExtraction(archive, packagePath, installDir.path());
+            ADD_FAILURE() << "not refused";
+        } catch (const YDDaemonError& e) {
+            EXPECT_EQ(YD_ERROR_FILE_ERROR, e.errorCode());
+            EXPECT_EQ(QString("Package %1 is refused: %2").arg(packagePath, c.refusal).toStdString(),
+                      e.errorString().toStdString());
         }
     }
 }
