@@ -14,10 +14,12 @@ class YDDeploymentService;
 // Turns one request payload into its answer payload (UTF-8 JSON). Every command but
 // getProducts answers with the envelope {"status":1,"data":...} or
 // {"status":0,"errorCode":N,"errorString":"..."}; getProducts answers with the bare object
-// of products when it succeeds, and with the same error envelope when it fails. Safe to call from many threads: reads never wait for changes, changes of
-// one application wait for each other (YDDeploymentService), getStatus waits for nothing.
-// Every command has a deadline, counted from when its request arrived: a command that
-// cannot start, or has to wait for another beyond it, answers YD_ERROR_TIMEOUT.
+// of products when it succeeds, and with the same error envelope when it fails. Safe to
+// call from many threads: reads never wait for changes, changes of one application wait
+// for each other (YDDeploymentService), getStatus waits for nothing. Every command has a
+// deadline, counted from when its request arrived: a command that cannot start in time,
+// waits for another beyond it, or cannot finish its change (a stage's extraction
+// included) before it, answers YD_ERROR_TIMEOUT and changes nothing.
 class YDDaemonCommands
 {
 public:
