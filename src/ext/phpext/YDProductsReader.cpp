@@ -56,30 +56,14 @@ bool isDigit(char c)
     return c >= '0' && c <= '9';
 }
 
-int hexValue(char c)
-{
-    if (isDigit(c))
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // The code unit of the \u escape at p (its backslash), or -1.
 long escapedUnit(const char* p, const char* end)
 {
     if (end - p < 6 || p[1] != 'u')
         return -1;
-    long unit = 0;
-    for (int i = 2; i < 6; ++i) {
-        const int digit = hexValue(p[i]);
-        if (digit < 0)
-            return -1;
-        unit = unit << 4 | digit;
-    }
-    return unit;
+    bool ok = false;
+    const ushort unit = QByteArrayView(p + 2, 4).toUShort(&ok, 16);
+    return ok ? unit : -1;
 }
 
 bool isHighSurrogate(long unit)
