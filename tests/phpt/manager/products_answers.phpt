@@ -260,12 +260,33 @@ function expected(string $answer): array
 
 $daemon = fake_daemon_start(array_map(fn($answer) => [['frame' => base64_encode($answer), 'base64' => true]],
                                       array_values($cases)));
+// Beside its serialized form, each result is read through the getters and properties and
+// compared with its clone and with a copy made by unserialize(), which writes each
+// property the usual way: a properties table made wrong would show there.
 $output = run_php_child('
+    function views(array $products): array {
+        $views = [];
+        foreach ($products as $key => $product) {
+            $applications = [];
+            foreach ($product->getApplications() as $id => $a) {
+                $applications[$id] = [$a->getId(), $a->getVersion(), $a->getStatus(), $a->getLastUpdatedTime(),
+                                      $a->getProductId(), $a->_name, $a->_baseUrl, get_object_vars($a)];
+            }
+            $views[$key] = [$product->getId(), $product->getName(), $product->getBaseUrl(),
+                            $product->isRollbackable(), $applications, array_keys(get_object_vars($product))];
+        }
+        return $views;
+    }
     $manager = new YarlDeploymentManager(' . var_export($daemon['binding'], true) . ');
     for ($i = 0; $i < ' . count($cases) . '; $i++) {
         echo "== $i\n";
         try {
             $products = $manager->getProducts();
+            $copy = unserialize(serialize($products));
+            $clones = array_map(fn($product) => clone $product, $products);
+            $same = $products == $copy && $products == $clones && views($products) === views($copy)
+                && print_r($products, true) === print_r($copy, true);
+            echo $same ? "copies alike\n" : "copies differ\n";
             echo "result ", base64_encode(serialize($products)), "\n";
         } catch (YarlDeploymentException $e) {
             echo "exception ", $e->getCode(), " ", $e->getMessage(), "\n";
@@ -285,12 +306,13 @@ foreach ($cases as $name => $answer) {
         $outcome = 'result ' . base64_decode(substr($outcome, 7));
     [$expectedLog, $expectedOutcome] = expected($answer);
     $expectedLog = array_map(fn($line) => rtrim(as_logged($line)), $expectedLog);
-    if ($outcome === $expectedOutcome && array_values($log) === $expectedLog) {
+    $alike = !str_starts_with($outcome, 'result ') || in_array('copies alike', $lines, true);
+    if ($outcome === $expectedOutcome && array_values($log) === $expectedLog && $alike) {
         echo "$name: same\n";
         continue;
     }
     echo "$name: DIFFERS\n  answer: ", json_encode($answer, JSON_INVALID_UTF8_SUBSTITUTE), "\n";
-    echo "  module:   $outcome\n  expected: $expectedOutcome\n";
+    echo "  module:   $outcome\n  expected: $expectedOutcome\n", $alike ? '' : "  copies differ\n";
     echo "  module log:   ", implode(' | ', $log), "\n  expected log: ", implode(' | ', $expectedLog), "\n";
 }
 ?>
