@@ -1,7 +1,6 @@
 // The module as the engine sees it: entry, hooks, directives, registrations, info table.
 #include "php_yarl_deployment.h"
 #include "YDErrorCode.h"
-#include "YDExtProtocol.h"
 #include "YDManagerObjectData.h"
 #include "YDPackageObjectData.h"
 #include "YarlDeploymentApplication.h"
@@ -194,7 +193,6 @@ static PHP_MINIT_FUNCTION(yarl_deployment)
 
 static PHP_MSHUTDOWN_FUNCTION(yarl_deployment)
 {
-    YDExtProtocol::free();
     delete _app;
     _app = nullptr;
     YDebug::yDebug1(YD_LOG) << "Deployment extension unloaded at pid" << int(getpid()) << endl;
