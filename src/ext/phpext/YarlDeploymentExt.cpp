@@ -3,6 +3,8 @@
 #include "YDErrorCode.h"
 #include "YDManagerObjectData.h"
 #include "YDPackageObjectData.h"
+#include "YarlDeploymentApplication.h"
+#include "YarlDeploymentProduct.h"
 #include "YException.h"
 #include "yarl_config.h"
 #include "yarl_directives.h"
@@ -91,6 +93,8 @@ static void register_classes()
     deployment_package_class_entry_ptr = register_class_YarlDeploymentPackage();
     deployment_application_class_entry_ptr = register_class_YarlDeploymentApplication();
     yd_exception = register_class_YarlDeploymentException(zend_ce_exception);
+    internProductPropertyNames();
+    internApplicationPropertyNames();
 }
 
 static void register_resource_types(int module_number)
