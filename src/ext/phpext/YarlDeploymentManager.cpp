@@ -114,6 +114,15 @@ static bool readProducts(const std::vector<YDProductValues>& values, zval* retur
 }
 
 // The products of any other answer, decoded by json_decode.
+// A getProducts that fails answers with the error envelope. No products answer looks like
+// one: its member values are product objects, where an envelope's "status" is false or 0.
+static bool isErrorEnvelope(HashTable* answer)
+{
+    zval* status = zend_hash_str_find(answer, "status", strlen("status"));
+    return status && Z_TYPE_P(status) != IS_ARRAY && !zend_is_true(status)
+        && zend_hash_str_exists(answer, "errorCode", strlen("errorCode"));
+}
+
 static bool decodeProducts(YDManagerCall& call, const QByteArray& answer, zval* return_value)
 {
     YDZval products;
@@ -122,6 +131,10 @@ static bool decodeProducts(YDManagerCall& call, const QByteArray& answer, zval* 
         return false;
     if (Z_TYPE_P(products.get()) != IS_ARRAY) {
         call.raiseBadAnswer("the products are not a JSON object");
+        return false;
+    }
+    if (isErrorEnvelope(Z_ARRVAL_P(products.get()))) {
+        call.successfulResponse(answer); // raises the envelope's code and text
         return false;
     }
     array_init(return_value);
