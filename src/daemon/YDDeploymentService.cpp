@@ -258,7 +258,7 @@ QString YDDeploymentService::stage(const QString& packagePath, YDPackageParamete
         refuseExtraction(archive, packagePath);
     YDCrashPoint::reached();
     try {
-        YDRegistry::Transaction transaction(registry());
+        YDRegistry::Transaction transaction(registry(), deadline);
         if (isNew) {
             // Again inside the change: another base URL may have been staged meanwhile.
             checkBaseUrlIsFree(baseUrl);
@@ -298,7 +298,7 @@ void YDDeploymentService::activate(const QString& id, Clock::time_point deadline
     if (!target)
         refuse(QString("Unknown application %1").arg(id));
     if (target->getStatus() != STATUS_ACTIVE) {
-        YDRegistry::Transaction transaction(registry());
+        YDRegistry::Transaction transaction(registry(), deadline);
         registry().recordActivation(*target);
         switchTo(application, *target, transaction, deadline);
     }
@@ -319,7 +319,7 @@ void YDDeploymentService::rollback(const QString& productId, Clock::time_point d
         std::optional<YDApplicationVersion> target = versionWithId(application, activation.versionId);
         if (!target || target->getId() == active->getId())
             continue;
-        YDRegistry::Transaction transaction(registry());
+        YDRegistry::Transaction transaction(registry(), deadline);
         registry().forgetActivationsAfter(application.getPersistencyId(), activation.id);
         switchTo(application, *target, transaction, deadline);
         _tree.pointCurrentAt(application.getBaseUrl(), target->getVersion());
@@ -356,7 +356,7 @@ void YDDeploymentService::remove(const QString& productId, Clock::time_point dea
     erase.action = ERASE;
     erase.baseUrl = application.getBaseUrl();
     {
-        YDRegistry::Transaction transaction(registry());
+        YDRegistry::Transaction transaction(registry(), deadline);
         registry().removeApplication(application);
         registry().addJournalEntry(erase);
         YDCrashPoint::reached();

@@ -180,3 +180,24 @@ TEST_F(ConcurrentCommandsTest, AChangeThatRunsPastItsDeadlineChangesNothing)
         EXPECT_EQ(before.join('\n').toStdString(), registryAndFiles().join('\n').toStdString());
     }
 }
+
+// Another connection's change (another thread's, or another process's on the same file)
+// holds SQLite's write lock: a change waits for it no longer than its own deadline, not
+// SQLite's usual five seconds, and answers YD_ERROR_TIMEOUT having changed nothing.
+TEST_F(ConcurrentCommandsTest, WaitingForTheRegistrysWriteLockEndsAtTheDeadline)
+{
+    YDRegistry other;
+    other.open(path("registry.db"));
+    const QStringList before = registryAndFiles();
+    {
+        YDRegistry::Transaction holding(other);
+        const auto started = std::chrono::steady_clock::now();
+        const QJsonObject answer = answerSoon(idRequest("activate", "/shop@1.0"));
+        const auto waited = std::chrono::steady_clock::now() - started;
+        EXPECT_EQ(YD_ERROR_TIMEOUT, answer["errorCode"].toInt()) << QJsonDocument(answer).toJson().constData();
+        EXPECT_GE(waited, TIME_LIMIT - 50ms);
+        EXPECT_LT(waited, std::chrono::milliseconds(YDDatabase::BUSY_TIMEOUT_MS));
+    }
+    EXPECT_EQ(before.join('\n').toStdString(), registryAndFiles().join('\n').toStdString());
+    expectSuccess(idRequest("activate", "/shop@1.0"));
+}
