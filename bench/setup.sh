@@ -3,4 +3,4 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/setup.sh" \
-    libbenchmark-dev rapidjson-dev php8.2-redis php8.2-zip php8.2-xml redis-server util-linux
+    libbenchmark-dev rapidjson-dev php8.2-redis php8.2-zip php8.2-xml redis-server util-linux valgrind

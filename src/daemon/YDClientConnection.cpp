@@ -53,26 +53,26 @@ qint64 YDClientConnection::declaredLength()
     const qsizetype colon = _received.indexOf(':');
     const qsizetype digits = colon < 0 ? _received.size() : colon;
     for (qsizetype i = 0; i < qMin<qsizetype>(digits, MAX_LENGTH_DIGITS + 1); ++i) {
-        if (_received[i] < '0' || _received[i] > '9') {
-            _problem = "The request does not start with its length and a colon";
-            return -1;
-        }
+        if (_received[i] < '0' || _received[i] > '9')
+            return refuseFrame("The request does not start with its length and a colon");
     }
-    if (digits > MAX_LENGTH_DIGITS) {
-        _problem = QString("The request declares more than %1 bytes").arg(int(MAX_REQUEST_SIZE));
-        return -1;
-    }
+    if (digits > MAX_LENGTH_DIGITS)
+        return refuseFrame(QString("The request declares more than %1 bytes").arg(int(MAX_REQUEST_SIZE)));
     if (colon < 0)
         return 0;
     const qint64 length = _received.left(colon).toLongLong();
     if (colon == 0 || length == 0)
-        _problem = "The request declares no length";
-    else if (length > MAX_REQUEST_SIZE)
-        _problem = QString("The request declares %1 bytes; at most %2 are accepted").arg(length).arg(int(MAX_REQUEST_SIZE));
-    else {
-        _prefixSize = colon + 1;
-        return length;
-    }
+        return refuseFrame("The request declares no length");
+    if (length > MAX_REQUEST_SIZE)
+        return refuseFrame(QString("The request declares %1 bytes; at most %2 are accepted").arg(length).arg(int(MAX_REQUEST_SIZE)));
+    _prefixSize = colon + 1;
+    return length;
+}
+
+qint64 YDClientConnection::refuseFrame(const QString& reason)
+{
+    setErrorCode(YD_ERROR_INVALID_PARAMETER);
+    setErrorString(reason);
     return -1;
 }
 

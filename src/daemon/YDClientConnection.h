@@ -1,6 +1,8 @@
 #ifndef YDCLIENTCONNECTION_H
 #define YDCLIENTCONNECTION_H
 
+#include "YDObject.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -8,15 +10,16 @@
 // payload) and gets one framed answer, then the connection is closed. The descriptor is
 // non-blocking: every call does what the socket allows at once and says whether it has to
 // be called again once the socket is ready, so that one thread can serve many clients.
-// The client is not trusted: the request size is capped; time limits are the caller's.
-class YDClientConnection
+// The client is not trusted: the request size is capped; time limits are the caller's. A
+// frame that is refused leaves its reason in errorString() and errorCode().
+class YDClientConnection : public YDObject
 {
 public:
     enum { MAX_REQUEST_SIZE = 1024 * 1024 };
     enum Outcome {
         INCOMPLETE, // call again when the socket is readable
         REQUEST,    // a complete request; see payload()
-        BAD_FRAME,  // not a frame this daemon accepts; problem() says why
+        BAD_FRAME,  // not a frame this daemon accepts; errorString() says why
         CLOSED      // the client closed before the request was complete
     };
     enum Progress {
@@ -27,7 +30,7 @@ public:
 
     // Takes ownership of the non-blocking descriptor.
     explicit YDClientConnection(int fd);
-    ~YDClientConnection();
+    ~YDClientConnection() override;
     YDClientConnection(const YDClientConnection&) = delete;
     YDClientConnection& operator=(const YDClientConnection&) = delete;
 
@@ -36,7 +39,6 @@ public:
     // Reads what has arrived.
     Outcome readRequest();
     QByteArray payload() const { return _payload; }
-    QString problem() const { return _problem; }
 
     // Sends what the socket takes of the framed answer; continueSending() sends the rest.
     Progress sendAnswer(const QByteArray& payload);
@@ -57,13 +59,13 @@ private:
     long receive(long most);
     // The declared length once the prefix is complete, 0 while it is not, -1 for a bad one.
     qint64 declaredLength();
+    qint64 refuseFrame(const QString& reason);
 
     int _fd;
     QByteArray _received;
     qsizetype _prefixSize = 0;
     qint64 _length = 0;
     QByteArray _payload;
-    QString _problem;
     QByteArray _answer;
     qsizetype _sent = 0;
     bool _mayHoldUnreadBytes = true;

@@ -66,33 +66,21 @@ std::optional<QByteArray> YDDaemonCommands::respond(const QByteArray& payload, b
             static const QByteArray statusAnswer = successAnswer(QString());
             return statusAnswer;
         }
-        if (command == YDWireContract::GET_PRODUCTS)
-            return productsAnswer(deadline);
         if (Clock::now() > deadline)
             throw YDDaemonError(YD_ERROR_TIMEOUT, "The daemon was too busy to start the command in time; try again");
+        // The products travel bare; a failure of getProducts answers with the envelope like
+        // any other, which no product map can be taken for (its members are base URLs).
+        if (command == YDWireContract::GET_PRODUCTS)
+            return _service.productsJson().toUtf8();
         return successAnswer(run(request, command, deadline));
     } catch (const YDDaemonError& e) {
         // A client's mistake is worth a warning; the daemon's own failure is an error.
-        (e.code() == YD_ERROR_INVALID_PARAMETER ? yDebugWarning(YD_LOG) : yDebugError(YD_LOG))
-            << "Request" << YDLogText::escaped(command) << "failed:" << YDLogText::escaped(e.text()) << endl;
-        return errorAnswer(e.code(), e.text());
+        (e.errorCode() == YD_ERROR_INVALID_PARAMETER ? yDebugWarning(YD_LOG) : yDebugError(YD_LOG))
+            << "Request" << YDLogText::escaped(command) << "failed:" << YDLogText::escaped(e.errorString()) << endl;
+        return errorAnswer(e.errorCode(), e.errorString());
     } catch (const std::exception& e) {
         yDebugError(YD_LOG) << "Request" << YDLogText::escaped(command) << "failed:" << e.what() << endl;
         return errorAnswer(YD_ERROR_SERVER_ERR, QString("Internal error: %1").arg(QLatin1String(e.what())));
-    }
-}
-
-QByteArray YDDaemonCommands::productsAnswer(Clock::time_point deadline)
-{
-    if (Clock::now() > deadline) {
-        yDebugError(YD_LOG) << "Request getProducts failed: the daemon was too busy to start it in time" << endl;
-        return QByteArray();
-    }
-    try {
-        return _service.productsJson().toUtf8();
-    } catch (const YDDaemonError& e) {
-        yDebugError(YD_LOG) << "Request getProducts failed:" << YDLogText::escaped(e.text()) << endl;
-        return QByteArray();
     }
 }
 

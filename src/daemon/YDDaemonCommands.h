@@ -14,10 +14,12 @@ class YDDeploymentService;
 // Turns one request payload into its answer payload (UTF-8 JSON). Every command but
 // getProducts answers with the envelope {"status":1,"data":...} or
 // {"status":0,"errorCode":N,"errorString":"..."}; getProducts answers with the bare object
-// of products. Safe to call from many threads: reads never wait for changes, changes of
-// one application wait for each other (YDDeploymentService), getStatus waits for nothing.
-// Every command has a deadline, counted from when its request arrived: a command that
-// cannot start, or has to wait for another beyond it, answers YD_ERROR_TIMEOUT.
+// of products when it succeeds, and with the same error envelope when it fails. Safe to
+// call from many threads: reads never wait for changes, changes of one application wait
+// for each other (YDDeploymentService), getStatus waits for nothing. Every command has a
+// deadline, counted from when its request arrived: a command that cannot start in time,
+// waits for another beyond it, or cannot finish its change (a stage's extraction
+// included) before it, answers YD_ERROR_TIMEOUT and changes nothing.
 class YDDaemonCommands
 {
 public:
@@ -26,9 +28,7 @@ public:
     explicit YDDaemonCommands(YDDeploymentService& service,
                               std::chrono::milliseconds timeLimit = std::chrono::milliseconds(30000));
 
-    // A null byte array means the request gets no answer: getProducts has no way to
-    // report a failure, so the connection is closed instead. arrived is when the request
-    // was complete.
+    // arrived is when the request was complete.
     QByteArray answer(const QByteArray& payload, Clock::time_point arrived = Clock::now());
     // Whether the request only reads, so that it may run beside changes that take long.
     static bool isRead(const QByteArray& payload);
@@ -41,7 +41,6 @@ private:
     std::optional<QByteArray> respond(const QByteArray& payload, bool mayWait, Clock::time_point deadline);
     // The answer's data, or an empty text for none.
     QString run(const YDDaemonRequest& request, const QByteArray& command, Clock::time_point deadline);
-    QByteArray productsAnswer(Clock::time_point deadline);
 
     YDDeploymentService& _service;
     std::chrono::milliseconds _timeLimit;

@@ -11,15 +11,15 @@
 class YDDaemonError : public std::exception
 {
 public:
-    YDDaemonError(YD_ERROR_CODE code, const QString& text) : _code(code), _text(text) {}
+    YDDaemonError(YD_ERROR_CODE code, const QString& text) : _errorCode(code), _errorString(text) {}
 
-    YD_ERROR_CODE code() const { return _code; }
-    QString text() const { return _text; }
+    YD_ERROR_CODE errorCode() const { return _errorCode; }
+    QString errorString() const { return _errorString; }
     const char* what() const noexcept override { return "YDDaemonError"; }
 
 private:
-    YD_ERROR_CODE _code;
-    QString _text;
+    YD_ERROR_CODE _errorCode;
+    QString _errorString;
 };
 
 #endif

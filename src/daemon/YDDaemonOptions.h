@@ -35,7 +35,7 @@ public:
     int maxClients() const { return _maxClients; }
     // Milliseconds for a client to send its whole request.
     int requestTimeLimit() const { return _requestTimeLimit; }
-    // Milliseconds a command may wait for others before it answers with a time-out.
+    // Milliseconds a command may take, waiting and working, before it answers with a time-out.
     int commandTimeLimit() const { return _commandTimeLimit; }
 
 private:

@@ -309,8 +309,8 @@ void YDDaemonServer::readRequest(int fd, Client& client)
         break;
     }
     case YDClientConnection::BAD_FRAME:
-        yDebugWarning(YD_LOG) << "Bad request frame:" << connection.problem() << endl;
-        startAnswer(fd, client, YDDaemonCommands::errorAnswer(YD_ERROR_INVALID_PARAMETER, connection.problem()));
+        yDebugWarning(YD_LOG) << "Bad request frame:" << connection.errorString() << endl;
+        startAnswer(fd, client, YDDaemonCommands::errorAnswer(connection.errorCode(), connection.errorString()));
         break;
     case YDClientConnection::CLOSED:
         yDebug1(YD_LOG) << "The client closed the connection before its request was complete" << endl;
@@ -330,11 +330,6 @@ void YDDaemonServer::collectAnswers(YDCommandPool& pool)
 
 void YDDaemonServer::startAnswer(int fd, Client& client, const QByteArray& answer)
 {
-    // A command that has no way to report its failure is answered by closing.
-    if (answer.isNull()) {
-        finish(fd, client);
-        return;
-    }
     client.phase = SENDING;
     client.deadline = Clock::now() + _limits.answerTime;
     sent(fd, client, client.connection->sendAnswer(answer));

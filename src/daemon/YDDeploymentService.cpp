@@ -10,6 +10,7 @@
 #include "YDLogText.h"
 #include "YDPackageHandler.h"
 #include "YDRegistry.h"
+#include "YDZipExtractor.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -31,6 +32,21 @@ const char* const ERASE = "erase";
 [[noreturn]] void badPackage(const QString& packagePath, const QString& reason)
 {
     throw YDDaemonError(YD_ERROR_FILE_ERROR, QString("Bad package %1: %2").arg(packagePath, reason));
+}
+
+[[noreturn]] void timedOut()
+{
+    throw YDDaemonError(YD_ERROR_TIMEOUT, "The command did not finish in time and changed nothing; try again");
+}
+
+// A change is committed before its deadline or not at all, so that a client that is told
+// of a time-out can rely on nothing having changed. What a committed change still owes
+// to the files is done after the commit, whatever the time.
+void commitInTime(YDRegistry::Transaction& transaction, YDDeploymentService::Clock::time_point deadline)
+{
+    if (YDDeploymentService::Clock::now() > deadline)
+        timedOut();
+    transaction.commit();
 }
 
 template <typename Predicate>
@@ -122,8 +138,8 @@ YDRegistry& YDDeploymentService::registry()
 // Inspection puts temporary directories into the shared work directory, which is emptied
 // afterwards; one inspection at a time, so that none loses its directory to another's
 // clean-up. Extraction, the long part, runs in parallel.
-std::unique_ptr<YDPackageHandler> YDDeploymentService::inspect(const QString& packagePath, QString* name,
-                                                               QString* version, Clock::time_point deadline)
+void YDDeploymentService::inspect(const QString& packagePath, QString* name, QString* version,
+                                  Clock::time_point deadline)
 {
     {
         std::unique_lock<std::mutex> lock(_inspectionMutex);
@@ -139,9 +155,8 @@ std::unique_ptr<YDPackageHandler> YDDeploymentService::inspect(const QString& pa
         _inspectionDone.notify_one();
     });
     const PackageWorkDirCleanup cleanup(_packageWorkDir);
-    auto package = std::make_unique<YDPackageHandler>(packagePath, QString());
-    checkPackage(*package, packagePath, name, version);
-    return package;
+    YDPackageHandler package(packagePath, QString());
+    checkPackage(package, packagePath, name, version);
 }
 
 QString YDDeploymentService::productsJson()
@@ -196,7 +211,7 @@ void YDDeploymentService::checkPackage(YDPackageHandler& package, const QString&
     try {
         *version = YDApplicationId::checkVersion(package.getApplicationVersion().trimmed());
     } catch (const YDDaemonError& e) {
-        badPackage(packagePath, e.text());
+        badPackage(packagePath, e.errorString());
     }
 }
 
@@ -211,7 +226,7 @@ QString YDDeploymentService::stage(const QString& packagePath, YDPackageParamete
     yarlParams.addParam("baseUrl", baseUrl);
     QString name;
     QString version;
-    const std::unique_ptr<YDPackageHandler> package = inspect(packagePath, &name, &version, deadline);
+    inspect(packagePath, &name, &version, deadline);
 
     const YDBaseUrlLocks::Guard guard = _locks.lock(baseUrl, deadline);
     YDApplication application = registry().application(baseUrl);
@@ -227,15 +242,23 @@ QString YDDeploymentService::stage(const QString& packagePath, YDPackageParamete
         refuse(QString("Version %1 of %2 is active; activate another version before staging it again")
                    .arg(version, baseUrl));
 
-    _stageQuota.check(*package, packagePath, _tree.root());
+    // Measured and extracted from one open file, so that the package measured is the one
+    // extracted; the extraction stops at the deadline and at the quota's bounds.
+    YDZipExtractor archive(packagePath);
+    archive.keepArchiveOpen();
+    archive.setDeadline(deadline);
+    _stageQuota.check(archive, packagePath, _tree.root());
+    YDCrashPoint::reached();
     YDRegistry::JournalEntry install;
     install.action = INSTALL;
     install.baseUrl = baseUrl;
     install.version = version;
-    install.staging = _tree.extract(*package, version);
+    install.staging = _tree.extract(archive, version);
+    if (install.staging.isEmpty())
+        refuseExtraction(archive, packagePath);
     YDCrashPoint::reached();
     try {
-        YDRegistry::Transaction transaction(registry());
+        YDRegistry::Transaction transaction(registry(), deadline);
         if (isNew) {
             // Again inside the change: another base URL may have been staged meanwhile.
             checkBaseUrlIsFree(baseUrl);
@@ -254,7 +277,7 @@ QString YDDeploymentService::stage(const QString& packagePath, YDPackageParamete
         registry().storeVersion(record);
         registry().addJournalEntry(install);
         YDCrashPoint::reached();
-        transaction.commit();
+        commitInTime(transaction, deadline);
     } catch (const YDDaemonError&) {
         _tree.discardStaging(install.staging);
         throw;
@@ -275,9 +298,9 @@ void YDDeploymentService::activate(const QString& id, Clock::time_point deadline
     if (!target)
         refuse(QString("Unknown application %1").arg(id));
     if (target->getStatus() != STATUS_ACTIVE) {
-        YDRegistry::Transaction transaction(registry());
+        YDRegistry::Transaction transaction(registry(), deadline);
         registry().recordActivation(*target);
-        switchTo(application, *target, transaction);
+        switchTo(application, *target, transaction, deadline);
     }
     // Also when nothing changed: the link is set again in case someone removed it.
     _tree.pointCurrentAt(target->getBaseUrl(), target->getVersion());
@@ -296,9 +319,9 @@ void YDDeploymentService::rollback(const QString& productId, Clock::time_point d
         std::optional<YDApplicationVersion> target = versionWithId(application, activation.versionId);
         if (!target || target->getId() == active->getId())
             continue;
-        YDRegistry::Transaction transaction(registry());
+        YDRegistry::Transaction transaction(registry(), deadline);
         registry().forgetActivationsAfter(application.getPersistencyId(), activation.id);
-        switchTo(application, *target, transaction);
+        switchTo(application, *target, transaction, deadline);
         _tree.pointCurrentAt(application.getBaseUrl(), target->getVersion());
         yDebugNotice(YD_LOG) << "Rolled" << application.getBaseUrl() << "back to" << target->getVersion() << endl;
         return;
@@ -309,7 +332,7 @@ void YDDeploymentService::rollback(const QString& productId, Clock::time_point d
 // The registry decides; the link follows after the commit, and a restart sets it again
 // from the registry when a crash came in between.
 void YDDeploymentService::switchTo(const YDApplication& application, YDApplicationVersion& target,
-                                   YDRegistry::Transaction& transaction)
+                                   YDRegistry::Transaction& transaction, Clock::time_point deadline)
 {
     _tree.checkVersionFiles(application.getBaseUrl(), target.getVersion());
     const std::optional<YDApplicationVersion> previous = activeVersion(application);
@@ -321,7 +344,7 @@ void YDDeploymentService::switchTo(const YDApplication& application, YDApplicati
     target.setStatus(STATUS_ACTIVE);
     registry().updateVersion(target);
     YDCrashPoint::reached();
-    transaction.commit();
+    commitInTime(transaction, deadline);
     YDCrashPoint::reached();
 }
 
@@ -333,14 +356,30 @@ void YDDeploymentService::remove(const QString& productId, Clock::time_point dea
     erase.action = ERASE;
     erase.baseUrl = application.getBaseUrl();
     {
-        YDRegistry::Transaction transaction(registry());
+        YDRegistry::Transaction transaction(registry(), deadline);
         registry().removeApplication(application);
         registry().addJournalEntry(erase);
         YDCrashPoint::reached();
-        transaction.commit();
+        commitInTime(transaction, deadline);
     }
     finish(erase);
     yDebugNotice(YD_LOG) << "Removed" << erase.baseUrl << endl;
+}
+
+void YDDeploymentService::refuseExtraction(const YDZipExtractor& archive, const QString& packagePath)
+{
+    switch (archive.failure()) {
+    case YDZipExtractor::DEADLINE_PASSED:
+        throw YDDaemonError(YD_ERROR_TIMEOUT, "The package could not be extracted in time; nothing was staged, try again");
+    case YDZipExtractor::TOO_MANY_MEMBERS:
+    case YDZipExtractor::TOO_MANY_BYTES:
+        _stageQuota.refuseExtraction(archive, packagePath, _tree.root());
+    case YDZipExtractor::MEMBER_MISSING:
+        throw YDDaemonError(YD_ERROR_FILE_ERROR, "Bad package: its data/ directory cannot be extracted");
+    default:
+        throw YDDaemonError(YD_ERROR_FILE_ERROR,
+                            "Bad package: its data/ directory cannot be extracted. " + archive.errorString());
+    }
 }
 
 void YDDeploymentService::finish(const YDRegistry::JournalEntry& entry)
@@ -378,7 +417,7 @@ void YDDeploymentService::recover()
                 _tree.removeCurrentLink(application.getBaseUrl());
         } catch (const YDDaemonError& e) {
             // Files removed by hand: the other applications are still served.
-            yDebugError(YD_LOG) << YDLogText::escaped(e.text()) << endl;
+            yDebugError(YD_LOG) << YDLogText::escaped(e.errorString()) << endl;
         }
     }
 }

@@ -18,15 +18,17 @@
 
 class YDInstallTree;
 class YDPackageHandler;
+class YDZipExtractor;
 
 // What the daemon does for each command, on the registry and the install tree together.
 // A product id is a base URL (/shop); an application id names one version (/shop@1.2).
 // Every failure throws YDDaemonError; a failed command leaves registry and files as they
 // were. Safe to call from many threads: reads see one snapshot of the registry and never
-// wait; changes of one application (or of nesting base URLs) wait for each other, up to
-// their deadline, after which they throw YD_ERROR_TIMEOUT; changes of different
-// applications run at the same time. Each thread works on a registry connection of its
-// own.
+// wait; changes of one application (or of nesting base URLs) wait for each other; changes
+// of different applications run at the same time. A change that is not committed by its
+// deadline, whether it waited or worked (the extraction of a stage stops at it), throws
+// YD_ERROR_TIMEOUT and changes nothing; file changes that a commit owes are done after it
+// whatever the time. Each thread works on a registry connection of its own.
 //
 // A crash at any point leaves the state before the command or the state after it, once
 // recover() has run: files are prepared where no application sees them, the registry
@@ -72,8 +74,7 @@ public:
 
 private:
     YDRegistry& registry();
-    std::unique_ptr<YDPackageHandler> inspect(const QString& packagePath, QString* name, QString* version,
-                                              Clock::time_point deadline);
+    void inspect(const QString& packagePath, QString* name, QString* version, Clock::time_point deadline);
     void finish(const YDRegistry::JournalEntry& entry);
     static QString productBaseUrl(const QString& productId);
     YDApplication requireApplication(const QString& productId);
@@ -83,7 +84,9 @@ private:
     // Makes target the active version and the active one so far inactive, points the
     // current link at it and commits the transaction that the caller's own changes are in.
     void switchTo(const YDApplication& application, YDApplicationVersion& target,
-                  YDRegistry::Transaction& transaction);
+                  YDRegistry::Transaction& transaction, Clock::time_point deadline);
+    // The error of a failed extraction of the package's data/.
+    [[noreturn]] void refuseExtraction(const YDZipExtractor& archive, const QString& packagePath);
 
     YDRegistry& _registry;
     const std::thread::id _mainThread;

@@ -4,7 +4,7 @@
 #include "YDDaemonError.h"
 #include "YDLog.h"
 #include "YDLogText.h"
-#include "YDPackageHandler.h"
+#include "YDZipExtractor.h"
 
 #include <QDir>
 #include <QFile>
@@ -107,15 +107,21 @@ QString YDInstallTree::stagingPath(const QString& staging) const
     return _root + "/" + staging;
 }
 
-QString YDInstallTree::extract(YDPackageHandler& package, const QString& version)
+QString YDInstallTree::extract(YDZipExtractor& archive, const QString& version)
 {
     const QString staging = newWorkDir(STAGING_PREFIX);
-    const QString extracted = staging + "/" + version;
-    if (!package.unZip("data/*", staging, version) || !QFileInfo(extracted).isDir()) {
+    if (!archive.extract("data/*", staging)) {
         discard(staging);
-        const QString reason = package.errorString();
-        fail(QString("Bad package: its data/ directory cannot be extracted%1")
-                 .arg(reason.isEmpty() ? QString() : ". " + reason));
+        return QString();
+    }
+    try {
+        // A member named "data/." is a file named data.
+        if (!QFileInfo(staging + "/data").isDir())
+            fail("Bad package: its data/ directory cannot be extracted");
+        renameOrThrow(staging + "/data", staging + "/" + version);
+    } catch (const YDDaemonError&) {
+        discard(staging);
+        throw;
     }
     return QFileInfo(staging).fileName();
 }

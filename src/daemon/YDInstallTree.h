@@ -4,7 +4,7 @@
 #include <QString>
 #include <QStringList>
 
-class YDPackageHandler;
+class YDZipExtractor;
 
 // The files of the deployed applications below one install directory:
 //
@@ -34,8 +34,9 @@ public:
 
     // Extracts the package's data/ directory into a fresh staging directory of the root
     // and returns the staging directory's name; the files are in its sub-directory named
-    // after the version.
-    QString extract(YDPackageHandler& package, const QString& version);
+    // after the version. When the archive fails (its failure() says why), the staging
+    // directory is removed again and the name is empty.
+    QString extract(YDZipExtractor& archive, const QString& version);
     // Moves the extracted files into place as the version's directory, replacing an
     // earlier copy, and removes the staging directory. Repeating it after an interruption
     // finishes it.

@@ -75,9 +75,22 @@ void YDRegistry::open(const QString& path)
 
 // Immediate: the write lock is taken at the start, so two writers never both read first
 // and then find that one of them has to give up.
-YDRegistry::Transaction::Transaction(YDRegistry& registry) : _registry(registry), _done(false)
+YDRegistry::Transaction::Transaction(YDRegistry& registry, std::chrono::steady_clock::time_point deadline)
+    : _registry(registry), _done(false)
 {
-    _registry.run("BEGIN IMMEDIATE", {}, "begin a change");
+    using namespace std::chrono;
+    const auto left = deadline - steady_clock::now();
+    const milliseconds wait = left >= milliseconds(YDDatabase::BUSY_TIMEOUT_MS)
+        ? milliseconds(YDDatabase::BUSY_TIMEOUT_MS)
+        : std::max(milliseconds(0), duration_cast<milliseconds>(left));
+    _registry._db.setBusyTimeout(int(wait.count()));
+    try {
+        _registry.run("BEGIN IMMEDIATE", {}, "begin a change");
+    } catch (...) {
+        _registry._db.setBusyTimeout(YDDatabase::BUSY_TIMEOUT_MS);
+        throw;
+    }
+    _registry._db.setBusyTimeout(YDDatabase::BUSY_TIMEOUT_MS);
     _registry._inTransaction = true;
 }
 

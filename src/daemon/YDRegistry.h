@@ -5,6 +5,7 @@
 #include "YDDatabase.h"
 
 #include <QList>
+#include <chrono>
 #include <QString>
 #include <QStringList>
 
@@ -41,7 +42,11 @@ public:
     class Transaction
     {
     public:
-        explicit Transaction(YDRegistry& registry);
+        // Waits for another connection's change no longer than until the deadline
+        // (and never longer than the registry's usual wait); a wait that ends at the
+        // deadline throws YD_ERROR_TIMEOUT.
+        explicit Transaction(YDRegistry& registry,
+                             std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max());
         ~Transaction();
         Transaction(const Transaction&) = delete;
         Transaction& operator=(const Transaction&) = delete;

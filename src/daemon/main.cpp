@@ -152,7 +152,7 @@ int main(int argc, char* argv[])
     } catch (const YException& e) {
         return fail(QString::fromLatin1(e.what()));
     } catch (const YDDaemonError& e) {
-        return fail(e.text());
+        return fail(e.errorString());
     }
     return 0;
 }

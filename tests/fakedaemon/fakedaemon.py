@@ -34,6 +34,8 @@ and that many bytes) is complete, the client closes, or the read time-out passes
                                              the same bytes cut at these offsets, written
                                              one piece at a time with "pause" ms between
                                              them (default 300), so each arrives alone
+  {"frame": "BASE64", "base64": true}        the payload's bytes given in base64, for
+                                             payloads that are not UTF-8
   {"raw": "TEXT"}                            exactly these bytes: "100:{}" declares more
                                              than follows, "2:{}xx" less, "{}" has no
                                              colon, "abc:{}" a non-numeric length
@@ -48,6 +50,7 @@ request and closes without a word.
 """
 
 import argparse
+import base64
 import json
 import os
 import selectors
@@ -145,8 +148,8 @@ def record(directory, number, data):
     os.rename(partial, final)  # readers never see half a request
 
 
-def frame_bytes(payload):
-    body = payload.encode("utf-8")
+def frame_bytes(payload, encoded=False):
+    body = base64.b64decode(payload) if encoded else payload.encode("utf-8")
     return str(len(body)).encode("ascii") + b":" + body
 
 
@@ -175,7 +178,7 @@ def run_steps(conn, steps, deadline):
         if "close" in step:
             return
         if "frame" in step:
-            write_pieces(conn, frame_bytes(step["frame"]), step.get("split", []), step.get("pause", 300))
+            write_pieces(conn, frame_bytes(step["frame"], step.get("base64", False)), step.get("split", []), step.get("pause", 300))
         elif "raw" in step:
             conn.sendall(step["raw"].encode("utf-8"))
         elif "sleep" in step:

@@ -134,11 +134,11 @@ bool YDPackageHandler::extractInProcess(const QString& source, const QString& ta
     YDZipExtractor extractor(_packageFile);
     if (extractor.extract(source, targetDir))
         return true;
-    yDebug1(YD_LOG) << "Failed executing unzip." << extractor.errorText() << endl;
+    yDebug1(YD_LOG) << "Failed executing unzip." << extractor.errorString() << endl;
     // A missing member is the caller's to judge (a package may have no scripts); a package
     // that cannot be read or a member that cannot be written is an error with a reason.
     if (extractor.failure() != YDZipExtractor::MEMBER_MISSING)
-        fail(YD_ERROR_FILE_ERROR, "YDPackageHandler::unZip:: " + extractor.errorText());
+        fail(YD_ERROR_FILE_ERROR, "YDPackageHandler::unZip:: " + extractor.errorString());
     return false;
 }
 
@@ -183,7 +183,7 @@ bool YDPackageHandler::measureMembers(const QString& pattern, quint64* totalSize
     YDZipExtractor archive(_packageFile);
     if (archive.measure(pattern, totalSize, memberCount))
         return true;
-    fail(YD_ERROR_FILE_ERROR, archive.errorText());
+    fail(YD_ERROR_FILE_ERROR, archive.errorString());
     return false;
 }
 
@@ -239,14 +239,14 @@ void YDPackageHandler::failReadingDescriptor(const YDZipExtractor& archive)
         const QFileInfo package(_packageFile);
         fail(YD_ERROR_FILE_ERROR, !package.exists() || !package.isReadable()
                                       ? QString("Can't read package file %1.").arg(_packageFile)
-                                      : archive.errorText());
+                                      : archive.errorString());
         break;
     }
     case YDZipExtractor::MEMBER_MISSING:
         fail(YD_ERROR_FILE_ERROR, QString("%1 holds no %2").arg(_packageFile, DESCRIPTOR_FILE));
         break;
     default:
-        fail(YD_ERROR_FILE_ERROR, QString("Unable read descriptor file %1. %2").arg(DESCRIPTOR_FILE, archive.errorText()));
+        fail(YD_ERROR_FILE_ERROR, QString("Unable read descriptor file %1. %2").arg(DESCRIPTOR_FILE, archive.errorString()));
     }
 }
 
@@ -263,7 +263,7 @@ bool YDPackageHandler::readMember(YDZipExtractor& archive, const QString& member
         return false;
     }
     if (!archive.readMember(memberPath, contents)) {
-        fail(YD_ERROR_FILE_ERROR, failure.arg(memberPath, archive.errorText()));
+        fail(YD_ERROR_FILE_ERROR, failure.arg(memberPath, archive.errorString()));
         return false;
     }
     return true;

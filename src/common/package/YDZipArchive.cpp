@@ -43,8 +43,10 @@ const qsizetype DIRECTORY_WINDOW_SIZE = 64 * 1024;
 // the next read to grow it again and fault its pages back in.
 const qsizetype DATA_CHUNK_SIZE = 16 * 1024;
 // A deflated member up to this size, compressed and not, is inflated in one call from one
-// read: a package's descriptor, EULA and icon are, and the buffers stay small.
-const quint64 WHOLE_INFLATE_LIMIT = 1024 * 1024;
+// read: a package's descriptor, EULA and icon are, and the buffers stay small. Larger members
+// reach their consumer in pieces, which an extraction needs to check its deadline and quotas
+// as it writes.
+const quint64 WHOLE_INFLATE_LIMIT = 256 * 1024;
 
 quint16 le16(const uchar* p) { return quint16(p[0] | (p[1] << 8)); }
 quint32 le32(const uchar* p) { return quint32(le16(p)) | (quint32(le16(p + 2)) << 16); }

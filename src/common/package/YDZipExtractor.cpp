@@ -83,21 +83,60 @@ bool writeAll(int fd, const char* data, qsizetype size)
 
 YDZipExtractor::YDZipExtractor(const QString& archivePath)
     : _archivePath(archivePath), _maxMemberSize(std::numeric_limits<quint64>::max()),
-      _keepArchive(false), _indexComplete(false), _failure(NO_FAILURE)
+      _keepArchive(false), _deadline(Clock::time_point::max()), _now(Clock::now),
+      _maxExtractedBytes(std::numeric_limits<quint64>::max()),
+      _maxExtractedMembers(std::numeric_limits<quint64>::max()), _indexComplete(false), _failure(NO_FAILURE)
 {
+}
+
+void YDZipExtractor::setDeadline(Clock::time_point deadline, std::function<Clock::time_point()> now)
+{
+    _deadline = deadline;
+    _now = std::move(now);
+}
+
+void YDZipExtractor::setExtractionBounds(quint64 maxBytes, quint64 maxMembers)
+{
+    _maxExtractedBytes = maxBytes;
+    _maxExtractedMembers = maxMembers;
 }
 
 bool YDZipExtractor::fail(const QString& text, Failure failure)
 {
     _failure = failure;
-    _errorText = text;
+    _errorString = text;
     return false;
+}
+
+bool YDZipExtractor::checkDeadline()
+{
+    if (_deadline == Clock::time_point::max() || _now() <= _deadline)
+        return true;
+    return fail("the extraction did not finish before its deadline", DEADLINE_PASSED);
+}
+
+bool YDZipExtractor::countMember()
+{
+    if (++_extractedMembers <= _maxExtractedMembers)
+        return true;
+    return fail(QString("more than %1 members are to be extracted").arg(_maxExtractedMembers), TOO_MANY_MEMBERS);
+}
+
+bool YDZipExtractor::countBytes(qsizetype size)
+{
+    // Each piece is small, so the sum cannot wrap before it passes any bound.
+    _extractedBytes += quint64(size);
+    if (_extractedBytes <= _maxExtractedBytes)
+        return true;
+    return fail(QString("the extracted members hold more than %1 bytes").arg(_maxExtractedBytes), TOO_MANY_BYTES);
 }
 
 bool YDZipExtractor::extract(const QString& pattern, const QString& targetDir)
 {
     _failure = NO_FAILURE;
-    _errorText.clear();
+    _errorString.clear();
+    _extractedBytes = 0;
+    _extractedMembers = 0;
     const YDFileDescriptor target(
         ::open(QFile::encodeName(targetDir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!target.isValid())
@@ -116,7 +155,7 @@ bool YDZipExtractor::extract(const QString& pattern, const QString& targetDir)
 bool YDZipExtractor::readMember(const QString& name, QByteArray* contents)
 {
     _failure = NO_FAILURE;
-    _errorText.clear();
+    _errorString.clear();
     int matched = 0;
     const bool read = forEachMatch(name, true, [&](YDZipArchive& archive, const YDZipArchive::Member& member) {
         return matched > 1 || readIntoMemory(archive, member, contents);
@@ -131,7 +170,7 @@ bool YDZipExtractor::readMember(const QString& name, QByteArray* contents)
 bool YDZipExtractor::measure(const QString& pattern, quint64* totalSize, quint64* memberCount)
 {
     _failure = NO_FAILURE;
-    _errorText.clear();
+    _errorString.clear();
     *totalSize = 0;
     *memberCount = 0;
     int matched = 0;
@@ -237,6 +276,8 @@ bool YDZipExtractor::readIntoMemory(YDZipArchive& archive, const YDZipArchive::M
 bool YDZipExtractor::extractMember(YDZipArchive& archive, const YDZipArchive::Member& member,
                                    int targetDir)
 {
+    if (!checkDeadline() || !countMember())
+        return false;
     const QString name = printable(member.name);
     QList<QByteArray> path;
     if (!safePath(member.name, &path))
@@ -296,13 +337,16 @@ bool YDZipExtractor::writeFile(YDZipArchive& archive, const YDZipArchive::Member
 
     QString writeError;
     const bool read = archive.readData(member, [&](const char* data, qsizetype size) {
+        if (!countBytes(size) || !checkDeadline())
+            return false;
         if (writeAll(file.get(), data, size))
             return true;
         writeError = strerror(errno);
         return false;
     });
     bool done = read;
-    if (!read)
+    // A bound or the deadline has already given its own reason.
+    if (!read && _failure == NO_FAILURE)
         fail(QString("cannot extract %1: %2").arg(printable(member.name),
                                                     writeError.isEmpty() ? archive.errorText() : writeError));
     // Permissions as stored, minus set-id and sticky bits, and always readable by us.

@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -30,8 +31,15 @@ public:
         // The file cannot be opened, is not a regular file or not a zip archive.
         ARCHIVE_UNREADABLE,
         // No member has the name asked for.
-        MEMBER_MISSING
+        MEMBER_MISSING,
+        // The deadline set with setDeadline passed before the extraction was done.
+        DEADLINE_PASSED,
+        // The extraction would pass a bound set with setExtractionBounds.
+        TOO_MANY_MEMBERS,
+        TOO_MANY_BYTES
     };
+
+    using Clock = std::chrono::steady_clock;
 
     // Called for every matching member in directory order; false stops with a failure.
     using MemberAction = std::function<bool(YDZipArchive& archive, const YDZipArchive::Member& member)>;
@@ -45,6 +53,17 @@ public:
     // looked up in an index of the entries instead of walking the directory again. By
     // default every extraction opens and reads the archive afresh.
     void keepArchiveOpen() { _keepArchive = true; }
+    // An extraction still running at the deadline stops: the deadline is checked before
+    // every member and after every piece of data written. What the stopped extraction
+    // wrote stays in the target directory; the member being written is removed. now is
+    // the clock that is asked, replaced only by tests. No deadline by default.
+    void setDeadline(Clock::time_point deadline, std::function<Clock::time_point()> now = Clock::now);
+    // Bounds what one extraction may write, counted as it is written: the members it
+    // handles (directories included) and the bytes of the files. Passing either stops it;
+    // this holds whatever an earlier measure() found, also when the file changed since.
+    // Unbounded by default.
+    void setExtractionBounds(quint64 maxBytes, quint64 maxMembers);
+    quint64 maxExtractedBytes() const { return _maxExtractedBytes; }
 
     bool extract(const QString& pattern, const QString& targetDir);
     // Reads the first member with exactly this name (no wildcards) into memory. Symbolic
@@ -56,7 +75,7 @@ public:
     bool measure(const QString& pattern, quint64* totalSize, quint64* memberCount);
 
     Failure failure() const { return _failure; }
-    QString errorText() const { return _errorText; }
+    QString errorString() const { return _errorString; }
 
 private:
     struct IndexEntry
@@ -66,6 +85,9 @@ private:
     };
 
     bool fail(const QString& text, Failure failure = FAILED);
+    bool checkDeadline();
+    bool countMember();
+    bool countBytes(qsizetype size);
     bool openArchive();
     bool forEachMatch(const QString& pattern, bool exactName, const MemberAction& action, int* matched);
     bool walk(const QByteArray& pattern, bool wildcard, const MemberAction& action, int* matched);
@@ -80,12 +102,18 @@ private:
     QString _archivePath;
     quint64 _maxMemberSize;
     bool _keepArchive;
+    Clock::time_point _deadline;
+    std::function<Clock::time_point()> _now;
+    quint64 _maxExtractedBytes;
+    quint64 _maxExtractedMembers;
+    quint64 _extractedBytes = 0;
+    quint64 _extractedMembers = 0;
     std::unique_ptr<YDZipArchive> _archive;
     // Every entry in directory order, filled by the first complete walk of a kept archive.
     QList<IndexEntry> _index;
     bool _indexComplete;
     Failure _failure;
-    QString _errorText;
+    QString _errorString;
 };
 
 #endif

@@ -44,8 +44,13 @@ bool YDDatabase::openDb(const char* dbpath)
     const int result = sqlite3_open(dbpath, &_db);
     if (result != SQLITE_OK)
         return false;
-    sqlite3_busy_timeout(_db, BUSY_TIMEOUT_MS);
+    setBusyTimeout(BUSY_TIMEOUT_MS);
     return true;
+}
+
+void YDDatabase::setBusyTimeout(int milliseconds)
+{
+    sqlite3_busy_timeout(_db, milliseconds);
 }
 
 YDDatabasePreparedStatement* YDDatabase::prepare(const char* sql)

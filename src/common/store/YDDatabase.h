@@ -40,6 +40,10 @@ public:
 
     int lastRowId() const;
 
+    // How long the next statements wait for another connection's lock before they fail
+    // with SQLITE_BUSY; openDb() sets BUSY_TIMEOUT_MS.
+    void setBusyTimeout(int milliseconds);
+
 private:
     void close();
     void exec(const char* sql);

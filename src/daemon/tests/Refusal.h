@@ -14,8 +14,8 @@ QString refusal(Check check)
     try {
         check();
     } catch (const YDDaemonError& e) {
-        EXPECT_EQ(YD_ERROR_INVALID_PARAMETER, e.code());
-        return e.text();
+        EXPECT_EQ(YD_ERROR_INVALID_PARAMETER, e.errorCode());
+        return e.errorString();
     }
     return "accepted";
 }

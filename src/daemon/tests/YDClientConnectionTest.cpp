@@ -161,7 +161,8 @@ TEST_F(ConnectionTest, FramesThatAreNoFramesAreRefusedEarly)
         TearDown();
         SetUp();
         EXPECT_EQ(YDClientConnection::BAD_FRAME, outcomeOf(c.bytes)) << c.bytes.constData();
-        EXPECT_TRUE(_connection->problem().contains(c.problem)) << _connection->problem().toStdString();
+        EXPECT_TRUE(_connection->errorString().contains(c.problem)) << _connection->errorString().toStdString();
+        EXPECT_EQ(YD_ERROR_INVALID_PARAMETER, _connection->errorCode());
         EXPECT_TRUE(_connection->mayHoldUnreadBytes());
     }
 }

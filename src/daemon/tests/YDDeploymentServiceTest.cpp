@@ -1,12 +1,18 @@
 #include "DeploymentTest.h"
 #include "JsonString.h"
 #include "TestPackage.h"
+#include "YDCrashPoint.h"
+#include "YDDaemonError.h"
+#include "YDZipExtractor.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -304,6 +310,115 @@ TEST_F(DeploymentTest, StageQuotasRefusePackagesBeforeAnythingIsWritten)
         EXPECT_EQ(QStringList(), QDir(path("apps")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
     }
     EXPECT_EQ(1, call(stageRequest(withinBounds.build(), R"({"baseUrl":"\/shop"})"))["status"].toInt());
+}
+
+// The package file changes after its data/ was measured and before it is extracted: the
+// file is the one opened for measuring, and the extraction is held to the quota as it
+// writes. A central directory larger than the reader's window is read again by the
+// extraction, so a change in place is seen.
+TEST_F(DeploymentTest, StageQuotasHoldWhenThePackageChangesBeforeItIsExtracted)
+{
+    TestPackage package("Shop", "1.0");
+    for (int i = 0; i < 800; ++i)
+        package.addFile(QString("pad1/%1-%2").arg(QString(60, 'f')).arg(i), "x");
+    package.addFile("pad1/big.bin", QByteArray(1001, 'b'));
+    const QString packagePath = package.build();
+    QFile file(packagePath);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray measured = file.readAll();
+    file.close();
+    // Names of the same length: only data/ grows, by 801 members and 1801 bytes.
+    const QByteArray grown = QByteArray(measured).replace("pad1/", "data/");
+    const QString replacement = packagePath + ".new";
+
+    const auto rewriteInPlace = [&] {
+        QFile changed(packagePath);
+        ASSERT_TRUE(changed.open(QIODevice::ReadWrite));
+        ASSERT_EQ(grown.size(), changed.write(grown));
+    };
+    const auto renameOver = [&] {
+        QFile changed(replacement);
+        ASSERT_TRUE(changed.open(QIODevice::WriteOnly));
+        ASSERT_EQ(grown.size(), changed.write(grown));
+        changed.close();
+        ASSERT_EQ(0, ::rename(QFile::encodeName(replacement).constData(), QFile::encodeName(packagePath).constData()));
+    };
+    const struct {
+        const char* change;
+        YDStageQuota quota;
+        std::function<void()> changePackage;
+        const char* refusal;
+    } cases[] = {
+        {"rewritten in place", YDStageQuota(1000000, 10), rewriteInPlace,
+         "its data/ holds more members than the limit of 10"},
+        {"rewritten in place", YDStageQuota(1000, 1000000), rewriteInPlace,
+         "its data/ unpacks to more bytes than the limit of 1000"},
+        // The file that was measured is extracted.
+        {"replaced by another file", YDStageQuota(1000, 10), renameOver, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.change);
+        start();
+        _service->setStageQuota(c.quota);
+        {
+            QFile original(packagePath);
+            ASSERT_TRUE(original.open(QIODevice::WriteOnly));
+            ASSERT_EQ(measured.size(), original.write(measured));
+        }
+        // The first point of a stage lies between measuring and extracting.
+        YDCrashPoint::arm(1, c.changePackage);
+        const QJsonObject answer = call(stageRequest(packagePath, R"({"baseUrl":"\/shop"})"));
+        YDCrashPoint::arm(0);
+        if (c.refusal) {
+            EXPECT_EQ(QJsonObject({{"status", 0},
+                                   {"errorCode", YD_ERROR_FILE_ERROR},
+                                   {"errorString", QString("Package %1 is refused: %2").arg(packagePath, c.refusal)}}),
+                      answer)
+                << QJsonDocument(answer).toJson().constData();
+            EXPECT_EQ(QStringList(), QDir(path("apps")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+            EXPECT_EQ("{}", _commands->answer(R"({"cmd":"getProducts"})"));
+        } else {
+            EXPECT_EQ(1, answer["status"].toInt()) << answer["errorString"].toString().toStdString();
+            EXPECT_EQ("index.html",
+                      QDir(path("apps/shop/1.0")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(' ').toStdString());
+            expectSuccess(idRequest("remove", "/shop"));
+        }
+    }
+}
+
+// The extraction's byte bound is the smaller of the limit and the free space measured;
+// an extraction stopped at a bound is refused naming the bound that stopped it.
+TEST(StageQuotaTest, AnExtractionStoppedAtABoundIsRefusedNamingIt)
+{
+    TestPackage package("Shop", "1.0");
+    package.addFile("data/a.bin", QByteArray(2000, 'a'));
+    const QString packagePath = package.build();
+    QTemporaryDir installDir;
+    const struct {
+        YDStageQuota quota;
+        quint64 maxBytes;
+        quint64 maxMembers;
+        QString refusal;
+    } cases[] = {
+        {YDStageQuota(1000, 10), 5, 10, QString("its data/ unpacks to more bytes than the 5 that %1 had free").arg(installDir.path())},
+        {YDStageQuota(1000, 10), 1000, 10, "its data/ unpacks to more bytes than the limit of 1000"},
+        {YDStageQuota(100000, 2), 100000, 2, "its data/ holds more members than the limit of 2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.refusal.toStdString());
+        QTemporaryDir target;
+        YDZipExtractor archive(packagePath);
+        archive.setExtractionBounds(c.maxBytes, c.maxMembers);
+        ASSERT_FALSE(archive.extract("data/*", target.path()));
+        try {
+            c.quota.refuseExtraction(archive, packagePath, installDir.path());
+            ADD_FAILURE() << "not refused";
+        } catch (const YDDaemonError& e) {
+            EXPECT_EQ(YD_ERROR_FILE_ERROR, e.errorCode());
+            EXPECT_EQ(QString("Package %1 is refused: %2").arg(packagePath, c.refusal).toStdString(),
+                      e.errorString().toStdString());
+        }
+    }
 }
 
 TEST_F(DeploymentTest, StageFailingPartWayLeavesNothingBehind)

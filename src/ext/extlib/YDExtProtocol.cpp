@@ -6,32 +6,9 @@
 
 #include <new>
 
-YDExtProtocol* YDExtProtocol::_instance = nullptr;
-
-YDExtProtocol::YDExtProtocol()
-    : _lastErrorCode(YD_ERROR_NO_ERROR)
+YD_ERROR_CODE YDExtProtocol::transportFailureCode(const YDRequestConnection* conn)
 {
-}
-
-YDExtProtocol::~YDExtProtocol() = default;
-
-YDExtProtocol* YDExtProtocol::instance()
-{
-    if (!_instance)
-        _instance = new YDExtProtocol;
-    return _instance;
-}
-
-void YDExtProtocol::free()
-{
-    delete _instance;
-    _instance = nullptr;
-}
-
-void YDExtProtocol::setLastError(YD_ERROR_CODE code, const QString& text)
-{
-    _lastErrorCode = code;
-    _lastError = text;
+    return conn->errorCode() == YD_ERROR_NO_ERROR ? YD_ERROR_UNKNOWN : conn->errorCode();
 }
 
 QByteArray YDExtProtocol::requestPayload(const char* requestName, const ProtocolRequestArgsList& args)
@@ -47,14 +24,14 @@ QByteArray YDExtProtocol::processRequest(YDRequestConnection* conn, const char* 
 {
     const QLatin1String command(requestName);
     if (!writeMessage(conn, requestPayload(requestName, args))) {
-        _lastError = QStringLiteral("Unable to send %1 request to the Yarl Deployment server. %2.")
-                         .arg(command, conn->errorString());
+        setErrorString(QStringLiteral("Unable to send %1 request to the Yarl Deployment server. %2.")
+                           .arg(command, conn->errorString()));
         return QByteArray();
     }
     const QByteArray response = readMessage(conn);
     if (response.isNull()) {
-        _lastError = QStringLiteral("Bad response from Yarl Deployment server to a %1 request. %2.")
-                         .arg(command, conn->errorString());
+        setErrorString(QStringLiteral("Bad response from Yarl Deployment server to a %1 request. %2.")
+                           .arg(command, conn->errorString()));
     }
     return response;
 }
@@ -64,7 +41,7 @@ bool YDExtProtocol::writeMessage(YDRequestConnection* conn, const QByteArray& ms
     const QByteArray framed = YDWireContract::frame(msg);
     const qint64 written = conn->write(framed);
     if (written != framed.size()) {
-        _lastErrorCode = conn->transportErrorCode();
+        setErrorCode(transportFailureCode(conn));
         yDebugError(YD_LOG) << "Written only" << written << "out of" << qint64(framed.size())
                             << "bytes of message to YD server." << conn->errorString() << endl;
         return false;
@@ -78,14 +55,14 @@ QByteArray YDExtProtocol::readMessage(YDRequestConnection* conn)
     const QByteArray chunk = conn->readAll();
     if (chunk.isEmpty()) {
         yDebugWarning(YD_LOG) << "Response from YD server was empty." << conn->errorString() << endl;
-        _lastErrorCode = YD_ERROR_SERVER_ERR;
+        setErrorCode(YD_ERROR_SERVER_ERR);
         return QByteArray();
     }
     const qsizetype colon = chunk.indexOf(':');
     if (colon < 0) {
         yDebugError(YD_LOG) << "Response from server did not contain the size of the message. Was " << chunk
                             << "." << conn->errorString() << endl;
-        _lastErrorCode = YD_ERROR_SERVER_ERR;
+        setErrorCode(YD_ERROR_SERVER_ERR);
         return QByteArray();
     }
     const int declaredLength = chunk.left(colon).toInt(); // 0 when it does not convert
@@ -96,7 +73,7 @@ QByteArray YDExtProtocol::readMessage(YDRequestConnection* conn)
     if (responseSoFar.isEmpty()) {
         // An empty payload is no answer at all: report it like an empty response.
         yDebugWarning(YD_LOG) << "Response from YD server was empty." << conn->errorString() << endl;
-        _lastErrorCode = YD_ERROR_SERVER_ERR;
+        setErrorCode(YD_ERROR_SERVER_ERR);
         return QByteArray();
     }
     return responseSoFar;
@@ -110,18 +87,19 @@ QByteArray YDExtProtocol::readRest(YDRequestConnection* conn, const QByteArray& 
     try {
         response.reserve(responseSoFar.size() + qsizetype(missing));
     } catch (const std::bad_alloc&) {
-        setLastError(YD_ERROR_UNKNOWN,
-                     QStringLiteral("Unable to allocate %1 bytes to read message from YD server.").arg(missing));
-        yDebugError(YD_LOG) << _lastError << endl;
+        setErrorCode(YD_ERROR_UNKNOWN);
+        setErrorString(QStringLiteral("Unable to allocate %1 bytes to read message from YD server.").arg(missing));
+        yDebugError(YD_LOG) << errorString() << endl;
         return QByteArray();
     }
     response.append(responseSoFar);
     response.resize(responseSoFar.size() + qsizetype(missing)); // within the reserved room
     const qint64 received = conn->read(response.data() + responseSoFar.size(), missing);
     if (received != missing) {
-        setLastError(conn->transportErrorCode(), conn->errorString());
+        setErrorCode(transportFailureCode(conn));
+        setErrorString(conn->errorString());
         yDebugError(YD_LOG) << "Error while reading message from server. Read" << received << " out of" << missing
-                            << "bytes." << _lastError << endl;
+                            << "bytes." << errorString() << endl;
         return QByteArray();
     }
     return response;

@@ -24,14 +24,24 @@ YDLocalRequestConnection::~YDLocalRequestConnection()
 bool YDLocalRequestConnection::connect()
 {
     if (_connectionHandle->connect(_timeout)) {
+        keepTransportError();
         yDebug3(YD_LOG) << "Connected to Deployment Daemon at" << _path << endl;
         return true;
     }
     setErrorCode(YD_ERROR_NETWORK_ERR);
     setErrorString(QStringLiteral("Unable to connect to Deployment Daemon at %1. %2")
                        .arg(QString::fromLatin1(_path), _connectionHandle->getLastErrorString()));
-    yDebugError(YD_LOG) << YDObject::errorString() << endl;
+    yDebugError(YD_LOG) << errorString() << endl;
     return false;
+}
+
+void YDLocalRequestConnection::keepTransportError()
+{
+    const YNP_ERROR error = _connectionHandle->getLastError();
+    if (error == YNP_CONNECT_ERROR)
+        return; // still the failed connect(): its sentence stays
+    setErrorCode(error == YNP_OK ? YD_ERROR_NO_ERROR : errorCodeFor(error));
+    setErrorString(_connectionHandle->getLastErrorString());
 }
 
 void YDLocalRequestConnection::disconnect()
@@ -43,7 +53,9 @@ void YDLocalRequestConnection::disconnect()
 qint64 YDLocalRequestConnection::write(const QByteArray& data)
 {
     size_t written = 0;
-    if (!_connectionHandle->write(data.constData(), size_t(data.size()), &written, SOCKET_WAIT_MS)) {
+    const bool sent = _connectionHandle->write(data.constData(), size_t(data.size()), &written, SOCKET_WAIT_MS);
+    keepTransportError();
+    if (!sent) {
         yDebugError(YD_LOG) << "Unable to write to server:" << _connectionHandle->getLastErrorString() << endl;
         return -1;
     }
@@ -58,8 +70,10 @@ qint64 YDLocalRequestConnection::read(char* data, qint64 totalDataLength)
     qint64 stored = 0;
     while (stored < totalDataLength) {
         size_t received = 0;
-        if (!_connectionHandle->read(data + stored, size_t(totalDataLength - stored), &received,
-                                     SOCKET_WAIT_MS)) {
+        const bool arrived = _connectionHandle->read(data + stored, size_t(totalDataLength - stored), &received,
+                                                     SOCKET_WAIT_MS);
+        keepTransportError();
+        if (!arrived) {
             yDebugError(YD_LOG) << "Unable to read from server." << _connectionHandle->getLastErrorString()
                                 << endl;
             return -1;
@@ -73,7 +87,9 @@ QByteArray YDLocalRequestConnection::readAll()
 {
     QByteArray chunk(FIRST_CHUNK_SIZE, Qt::Uninitialized);
     size_t received = 0;
-    if (!_connectionHandle->read(chunk.data(), FIRST_CHUNK_SIZE, &received, _timeout) || received == 0)
+    const bool arrived = _connectionHandle->read(chunk.data(), FIRST_CHUNK_SIZE, &received, _timeout);
+    keepTransportError();
+    if (!arrived || received == 0)
         return QByteArray();
     chunk.truncate(qsizetype(received));
     yDebug3(YD_LOG) << "Read" << chunk << "from the connection." << endl;
@@ -85,28 +101,9 @@ bool YDLocalRequestConnection::waitForReadyRead(int /*msecs*/)
     return true;
 }
 
-QString YDLocalRequestConnection::errorString() const
-{
-    // A failed connect is the transport's last failure until a read or write fails: give
-    // the whole sentence, so that "daemon not running" never becomes an empty message.
-    if (_connectionHandle->getLastError() == YNP_CONNECT_ERROR)
-        return YDObject::errorString();
-    return _connectionHandle->getLastErrorString();
-}
-
-int YDLocalRequestConnection::errorCode() const
-{
-    return int(_connectionHandle->getLastError());
-}
-
 bool YDLocalRequestConnection::isValid() const
 {
     return _connectionHandle->isConnected();
-}
-
-YD_ERROR_CODE YDLocalRequestConnection::transportErrorCode() const
-{
-    return errorCodeFor(_connectionHandle->getLastError());
 }
 
 YD_ERROR_CODE YDLocalRequestConnection::errorCodeFor(int socketError)

@@ -7,6 +7,9 @@ class YDNamedPipeClient;
 
 // A request connection over the daemon's unix-domain socket. The socket object lives as
 // long as the connection; connect() and disconnect() open and close its descriptor.
+// After a failed connect() the error is YD_ERROR_NETWORK_ERR with the whole sentence
+// "Unable to connect to Deployment Daemon at <path>. <reason>", so that "daemon not
+// running" never becomes an empty message.
 class YDLocalRequestConnection : public YDRequestConnection
 {
 public:
@@ -22,16 +25,16 @@ public:
     qint64 read(char* data, qint64 totalDataLength) override;
     QByteArray readAll() override;
     bool waitForReadyRead(int msecs) override;
-    // After a failed connect(): "Unable to connect to Deployment Daemon at <path>. <reason>".
-    QString errorString() const override;
-    int errorCode() const override;
     bool isValid() const override;
-    YD_ERROR_CODE transportErrorCode() const override;
     // A time-out of the local socket is a time-out for the script too; a failed read or
     // write is a network error.
     static YD_ERROR_CODE errorCodeFor(int socketError);
 
 private:
+    // Takes the local socket's last failure, which outlives disconnect() and a later
+    // successful connect(); only a failed connect() is forgotten by the next success.
+    void keepTransportError();
+
     YDNamedPipeClient* _connectionHandle;
     QByteArray _path;
 };

@@ -10,6 +10,9 @@
 // The byte stream between the extension and the deployment daemon. A connection is made
 // unconnected; connect() and disconnect() may alternate any number of times. All waits
 // block the calling thread: no event loop runs.
+// errorString() and errorCode() give the transport's last failure: its text and the code a
+// script receives for it (YD_ERROR_NO_ERROR while the transport reports none). Each kind
+// says when it forgets a failure.
 class YDRequestConnection : public YDObject
 {
 public:
@@ -25,13 +28,7 @@ public:
     // The first chunk of data that arrives; empty when none.
     virtual QByteArray readAll() = 0;
     virtual bool waitForReadyRead(int msecs) = 0;
-    // The transport's last error; these hide YDObject's accessors on purpose.
-    virtual QString errorString() const = 0;
-    // -1 when no transport object is held.
-    virtual int errorCode() const = 0;
     virtual bool isValid() const = 0;
-    // The transport's last failure as the code a script receives.
-    virtual YD_ERROR_CODE transportErrorCode() const = 0;
 
     // A binding in YDBinding's notation; a relative path is taken relative to tmp_dir.
     // timeout is in milliseconds. Throws YException on a binding it cannot use; never

@@ -42,65 +42,53 @@ bool YDTcpRequestConnection::connect()
 
 void YDTcpRequestConnection::disconnect()
 {
-    if (!_client.isConnected() && _error == UNKNOWN_SOCKET_ERROR && _errorText.isEmpty())
-        return;
-    if (_client.isConnected())
+    if (_client.isConnected()) {
         yDebug3(YD_LOG) << QStringLiteral("Disconnecting connection with server. process %1").arg(qint64(::getpid()))
                         << endl;
-    _client.disconnect();
-    _error = UNKNOWN_SOCKET_ERROR;
-    _errorText.clear();
+        _client.disconnect();
+    }
+    setErrorCode(YD_ERROR_NO_ERROR);
+    setErrorString(QString());
 }
 
 void YDTcpRequestConnection::keepFailure()
 {
     const int number = _client.getLastErrorNumber();
-    _errorText = _client.getLastErrorString();
+    const QString text = _client.getLastErrorString();
     switch (_client.getLastError()) {
     case YNP_TIMEOUT:
-        _error = SOCKET_TIMEOUT;
-        _errorText = TEXT_TIMEOUT;
-        return;
+        return fail(SOCKET_TIMEOUT, TEXT_TIMEOUT);
     case YNP_CONNECTION_CLOSED:
-        _error = REMOTE_HOST_CLOSED;
-        _errorText = TEXT_CLOSED;
-        return;
+        return fail(REMOTE_HOST_CLOSED, TEXT_CLOSED);
     case YNP_CONNECT_ERROR:
         break;
     default:
-        if (number == EPIPE || number == ECONNRESET) {
-            _error = REMOTE_HOST_CLOSED;
-            _errorText = TEXT_CLOSED;
-        } else {
-            _error = NETWORK_ERROR;
-        }
-        return;
+        if (number == EPIPE || number == ECONNRESET)
+            return fail(REMOTE_HOST_CLOSED, TEXT_CLOSED);
+        return fail(NETWORK_ERROR, text);
     }
     switch (number) {
     case 0:
-        _error = HOST_NOT_FOUND;
-        _errorText = TEXT_NOT_FOUND;
-        break;
+        return fail(HOST_NOT_FOUND, TEXT_NOT_FOUND);
     case ECONNREFUSED:
-        _error = CONNECTION_REFUSED;
-        _errorText = TEXT_REFUSED;
-        break;
+        return fail(CONNECTION_REFUSED, TEXT_REFUSED);
     case ETIMEDOUT:
-        _error = SOCKET_TIMEOUT;
-        _errorText = TEXT_TIMEOUT;
-        break;
+        return fail(SOCKET_TIMEOUT, TEXT_TIMEOUT);
     case ENETUNREACH:
     case EHOSTUNREACH:
-        _error = NETWORK_ERROR;
-        _errorText = TEXT_UNREACHABLE;
-        break;
+        return fail(NETWORK_ERROR, TEXT_UNREACHABLE);
     case EACCES:
     case EPERM:
-        _error = SOCKET_ACCESS;
-        break;
+        return fail(SOCKET_ACCESS, text);
     default:
-        _error = UNKNOWN_SOCKET_ERROR;
+        return fail(UNKNOWN_SOCKET_ERROR, text);
     }
+}
+
+void YDTcpRequestConnection::fail(SocketError error, const QString& text)
+{
+    setErrorCode(errorCodeFor(error));
+    setErrorString(text);
 }
 
 qint64 YDTcpRequestConnection::write(const QByteArray& data)
@@ -110,7 +98,7 @@ qint64 YDTcpRequestConnection::write(const QByteArray& data)
     size_t written = 0;
     if (!_client.write(data.constData(), size_t(data.size()), &written, _timeout)) {
         keepFailure();
-        yDebugError(YD_LOG) << "Unable to write to server." << _errorText << endl;
+        yDebugError(YD_LOG) << "Unable to write to server." << errorString() << endl;
         return -1;
     }
     return qint64(written);
@@ -141,12 +129,11 @@ qint64 YDTcpRequestConnection::read(char* data, qint64 totalDataLength)
 
 qint64 YDTcpRequestConnection::failRead()
 {
-    keepFailure();
-    if (_client.getLastError() == YNP_OK) { // the deadline passed between two reads
-        _error = SOCKET_TIMEOUT;
-        _errorText = TEXT_TIMEOUT;
-    }
-    yDebugError(YD_LOG) << "Unable to read from server." << _errorText << endl;
+    if (_client.getLastError() == YNP_OK) // the deadline passed between two reads
+        fail(SOCKET_TIMEOUT, TEXT_TIMEOUT);
+    else
+        keepFailure();
+    yDebugError(YD_LOG) << "Unable to read from server." << errorString() << endl;
     return -1;
 }
 
@@ -172,24 +159,9 @@ bool YDTcpRequestConnection::waitForReadyRead(int msecs)
     return ::poll(&descriptor, 1, msecs) > 0;
 }
 
-QString YDTcpRequestConnection::errorString() const
-{
-    return _errorText;
-}
-
-int YDTcpRequestConnection::errorCode() const
-{
-    return _error;
-}
-
 bool YDTcpRequestConnection::isValid() const
 {
     return _client.isConnected();
-}
-
-YD_ERROR_CODE YDTcpRequestConnection::transportErrorCode() const
-{
-    return errorCodeFor(errorCode());
 }
 
 YD_ERROR_CODE YDTcpRequestConnection::errorCodeFor(int socketError)

@@ -5,12 +5,13 @@
 #include "YDTcpClient.h"
 
 // A request connection over TCP. Between disconnect() and the next connect() it holds no
-// socket: isValid() is false, errorCode() -1 and errorString() empty.
+// socket: isValid() is false, errorCode() YD_ERROR_NO_ERROR and errorString() empty.
 class YDTcpRequestConnection : public YDRequestConnection
 {
 public:
-    // The failures of a TCP connection, numbered as scripts have always seen them (the
-    // numbering of Qt's socket errors); the texts are those of that socket layer too.
+    // The failures of a TCP connection in the numbering of Qt's socket errors, which
+    // errorCodeFor() turns into the codes scripts receive; the texts are that socket
+    // layer's too.
     enum SocketError {
         UNKNOWN_SOCKET_ERROR = -1,
         CONNECTION_REFUSED = 0,
@@ -31,23 +32,19 @@ public:
     qint64 read(char* data, qint64 totalDataLength) override;
     QByteArray readAll() override;
     bool waitForReadyRead(int msecs) override;
-    QString errorString() const override;
-    int errorCode() const override;
     bool isValid() const override;
-    YD_ERROR_CODE transportErrorCode() const override;
     // socketError a SocketError.
     static YD_ERROR_CODE errorCodeFor(int socketError);
 
 private:
-    // Takes the client's last failure as a SocketError and its text.
+    // Takes the client's last failure as the error of this connection.
     void keepFailure();
+    void fail(SocketError error, const QString& text);
     qint64 failRead();
 
     YDTcpClient _client;
     QByteArray _serverAddress;
     int _serverPort;
-    SocketError _error = UNKNOWN_SOCKET_ERROR;
-    QString _errorText;
 };
 
 #endif

@@ -34,6 +34,21 @@ zend_string* propertyAsString(zval* self, const char* name)
     return zval_get_string(readProperty(self, name, &rv));
 }
 
+void internNames(const char* const names[], zend_string* interned[], size_t count)
+{
+    for (size_t i = 0; i < count; ++i)
+        interned[i] = zend_string_init_interned(names[i], strlen(names[i]), true);
+}
+
+void setNewObjectProperties(zend_object* object, zend_string* const names[], zval values[], uint32_t count)
+{
+    ZEND_ASSERT(!object->properties);
+    object->properties = zend_new_array(count);
+    zend_hash_real_init_mixed(object->properties);
+    for (uint32_t i = 0; i < count; ++i)
+        _zend_hash_append(object->properties, names[i], &values[i]);
+}
+
 void setUtf8String(zval* target, const QString& text)
 {
     QByteArray bytes = text.toUtf8();

@@ -22,6 +22,14 @@ void returnPropertyCopy(zval* self, const char* name, zval* return_value);
 zend_string* propertyAsString(zval* self, const char* name);
 
 
+// Interns each of count names for good (at module start-up): property names made once.
+void internNames(const char* const names[], zend_string* interned[], size_t count);
+
+// Gives a new object without properties its properties table: the values under the
+// interned names, in this order, as writing them one by one would leave it. The values
+// are moved in.
+void setNewObjectProperties(zend_object* object, zend_string* const names[], zval values[], uint32_t count);
+
 // A text as a PHP string of its UTF-8 bytes.
 void setUtf8String(zval* target, const QString& text);
 

@@ -65,10 +65,10 @@ bool YDManagerCall::connect(zval* return_value)
 
 QByteArray YDManagerCall::send(const ProtocolRequestArgsList& args)
 {
-    YDExtProtocol* protocol = YDExtProtocol::instance();
-    QByteArray answer = protocol->processRequest(_connection, _command.name, args);
+    YDExtProtocol protocol;
+    QByteArray answer = protocol.processRequest(_connection, _command.name, args);
     if (answer.isNull())
-        raiseAndLog(protocol->errorCode(), protocol->errorString());
+        raiseAndLog(protocol.errorCode(), protocol.errorString());
     return answer;
 }
 

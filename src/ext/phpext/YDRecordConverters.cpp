@@ -33,6 +33,12 @@ private:
 };
 
 const char UTF8_BYTE_ORDER_MARK[] = "\xEF\xBB\xBF";
+const size_t MARK_LENGTH = sizeof UTF8_BYTE_ORDER_MARK - 1;
+
+bool startsWithByteOrderMark(const char* bytes, size_t length)
+{
+    return length >= MARK_LENGTH && memcmp(bytes, UTF8_BYTE_ORDER_MARK, MARK_LENGTH) == 0;
+}
 
 // A member's text: a string as it is; a number as PHP writes it; anything else (a list,
 // an object, null) gives an empty text. Texts have always been read as the system's 8-bit
@@ -42,10 +48,9 @@ zend_string* text(zval* member)
     if (!member || Z_TYPE_P(member) == IS_ARRAY || Z_TYPE_P(member) == IS_OBJECT || Z_TYPE_P(member) == IS_NULL)
         return ZSTR_EMPTY_ALLOC();
     zend_string* bytes = zval_get_string(member);
-    const size_t markLength = sizeof UTF8_BYTE_ORDER_MARK - 1;
-    if (ZSTR_LEN(bytes) < markLength || memcmp(ZSTR_VAL(bytes), UTF8_BYTE_ORDER_MARK, markLength) != 0)
+    if (!startsWithByteOrderMark(ZSTR_VAL(bytes), ZSTR_LEN(bytes)))
         return bytes;
-    zend_string* unmarked = zend_string_init(ZSTR_VAL(bytes) + markLength, ZSTR_LEN(bytes) - markLength, false);
+    zend_string* unmarked = zend_string_init(ZSTR_VAL(bytes) + MARK_LENGTH, ZSTR_LEN(bytes) - MARK_LENGTH, false);
     zend_string_release(bytes);
     return unmarked;
 }
@@ -83,6 +88,12 @@ YDVersionValues::~YDVersionValues()
 }
 
 YDProductValues::YDProductValues() : baseUrl(ZSTR_EMPTY_ALLOC()), name(ZSTR_EMPTY_ALLOC())
+{
+}
+
+YDProductValues::YDProductValues(YDProductValues&& other) noexcept
+    : baseUrl(std::exchange(other.baseUrl, ZSTR_EMPTY_ALLOC())), name(std::exchange(other.name, ZSTR_EMPTY_ALLOC())),
+      versions(std::move(other.versions))
 {
 }
 
@@ -134,6 +145,14 @@ bool productFromZval(zval* product, YDProductValues& values)
         } ZEND_HASH_FOREACH_END();
     }
     return true;
+}
+
+zend_string* stringMemberText(const char* bytes, size_t length)
+{
+    if (startsWithByteOrderMark(bytes, length))
+        return zend_string_init(bytes + MARK_LENGTH, length - MARK_LENGTH, false);
+    // json_decode gives the one empty string for "", a new string otherwise.
+    return length == 0 ? ZSTR_EMPTY_ALLOC() : zend_string_init(bytes, length, false);
 }
 
 QString qtext(const zend_string* text)

@@ -33,6 +33,7 @@ struct YDProductValues
 {
     YDProductValues();
     ~YDProductValues();
+    YDProductValues(YDProductValues&& other) noexcept;
     YDProductValues(const YDProductValues&) = delete;
     YDProductValues& operator=(const YDProductValues&) = delete;
 
@@ -47,6 +48,10 @@ struct YDProductValues
 // and have a base URL.
 bool applicationFromZval(zval* version, YDVersionValues& values);
 bool productFromZval(zval* product, YDProductValues& values);
+
+// The text read from a JSON string member whose decoded bytes these are, as the readers
+// above read the string json_decode makes of it.
+zend_string* stringMemberText(const char* bytes, size_t length);
 
 // A PHP text as a QString, for log lines and messages.
 QString qtext(const zend_string* text);

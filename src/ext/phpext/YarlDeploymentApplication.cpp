@@ -4,17 +4,45 @@
 #include "PhpObjectSupport.h"
 #include "php_yarl_deployment.h"
 
-// What the constructor does to a new object; objects made from the daemon's answers get
-// the same without a constructor call.
+namespace {
+
+// The properties in the order the constructor adds them.
+enum Property { NAME, VERSION, BASE_URL, STATUS, LAST_UPDATED, PRODUCT_ID, PROPERTY_COUNT };
+const char* const PROPERTY_NAMES[PROPERTY_COUNT] = {
+    APP_NAME_MEMBER, APP_VERSION_MEMBER, APP_BASE_URL_MEMBER, APP_STATUS_MEMBER, APP_LAST_UPDATED_MEMBER,
+    APP_PRODUCT_ID_MEMBER};
+zend_string* internedNames[PROPERTY_COUNT];
+
+// The values the constructor gives the properties, in their order.
+void propertyValues(zval (&values)[PROPERTY_COUNT], zend_string* name, zend_string* version, zend_string* baseUrl,
+                    zend_long status, zend_long lastUpdated)
+{
+    ZVAL_STR_COPY(&values[NAME], name);
+    ZVAL_STR_COPY(&values[VERSION], version);
+    ZVAL_STR_COPY(&values[BASE_URL], baseUrl);
+    ZVAL_LONG(&values[STATUS], status);
+    ZVAL_LONG(&values[LAST_UPDATED], lastUpdated);
+    ZVAL_STR_COPY(&values[PRODUCT_ID], baseUrl);
+}
+
+} // namespace
+
+void internApplicationPropertyNames()
+{
+    internNames(PROPERTY_NAMES, internedNames, PROPERTY_COUNT);
+}
+
+// What the constructor does to an object, a subclass's included: each property written
+// as a script would write it.
 static void setApplicationProperties(zval* self, zend_string* name, zend_string* version, zend_string* baseUrl,
                                      zend_long status, zend_long lastUpdated)
 {
-    add_property_str(self, APP_NAME_MEMBER, zend_string_copy(name));
-    add_property_str(self, APP_VERSION_MEMBER, zend_string_copy(version));
-    add_property_str(self, APP_BASE_URL_MEMBER, zend_string_copy(baseUrl));
-    add_property_long(self, APP_STATUS_MEMBER, status);
-    add_property_long(self, APP_LAST_UPDATED_MEMBER, lastUpdated);
-    add_property_str(self, APP_PRODUCT_ID_MEMBER, zend_string_copy(baseUrl));
+    zval values[PROPERTY_COUNT];
+    propertyValues(values, name, version, baseUrl, status, lastUpdated);
+    for (int i = 0; i < PROPERTY_COUNT; ++i) {
+        add_property_zval(self, PROPERTY_NAMES[i], &values[i]);
+        zval_ptr_dtor(&values[i]);
+    }
 }
 
 ZEND_METHOD(YarlDeploymentApplication, __construct)
@@ -73,7 +101,8 @@ bool createDeploymentApplicationObject(const YDVersionValues& version, zval* obj
     if (line.active())
         line << "Creating DeploymentApplicationObject for version " << qtext(version.version) << endl;
     object_init_ex(object, deployment_application_class_entry_ptr);
-    setApplicationProperties(object, version.name, version.version, version.baseUrl, version.status,
-                             version.lastUpdated);
+    zval values[PROPERTY_COUNT];
+    propertyValues(values, version.name, version.version, version.baseUrl, version.status, version.lastUpdated);
+    setNewObjectProperties(Z_OBJ_P(object), internedNames, values, PROPERTY_COUNT);
     return true;
 }

@@ -15,8 +15,12 @@ extern "C" {
 #include "php.h"
 }
 
-// A new YarlDeploymentApplication object with a version's values; false (and no object)
-// when its constructor cannot be run.
+// Makes the property names once, at module start-up.
+void internApplicationPropertyNames();
+
+// A new YarlDeploymentApplication object with a version's values, property for property
+// as its constructor makes it (without a constructor call); false (and no object) when it
+// cannot be made.
 bool createDeploymentApplicationObject(const YDVersionValues& version, zval* object);
 
 #endif

@@ -1,9 +1,10 @@
 // The module as the engine sees it: entry, hooks, directives, registrations, info table.
 #include "php_yarl_deployment.h"
 #include "YDErrorCode.h"
-#include "YDExtProtocol.h"
 #include "YDManagerObjectData.h"
 #include "YDPackageObjectData.h"
+#include "YarlDeploymentApplication.h"
+#include "YarlDeploymentProduct.h"
 #include "YException.h"
 #include "yarl_config.h"
 #include "yarl_directives.h"
@@ -92,6 +93,8 @@ static void register_classes()
     deployment_package_class_entry_ptr = register_class_YarlDeploymentPackage();
     deployment_application_class_entry_ptr = register_class_YarlDeploymentApplication();
     yd_exception = register_class_YarlDeploymentException(zend_ce_exception);
+    internProductPropertyNames();
+    internApplicationPropertyNames();
 }
 
 static void register_resource_types(int module_number)
@@ -190,7 +193,6 @@ static PHP_MINIT_FUNCTION(yarl_deployment)
 
 static PHP_MSHUTDOWN_FUNCTION(yarl_deployment)
 {
-    YDExtProtocol::free();
     delete _app;
     _app = nullptr;
     YDebug::yDebug1(YD_LOG) << "Deployment extension unloaded at pid" << int(getpid()) << endl;

@@ -4,6 +4,7 @@
 #include "YDManagerObjectData.h"
 #include "YDPHPRequestResponse.h"
 #include "YDPhpBridge.h"
+#include "YDProductsReader.h"
 #include "YDRecordConverters.h"
 #include "YDRequestConnection.h"
 #include "YDZval.h"
@@ -16,6 +17,7 @@
 #include "yarl_directives.h"
 
 #include <memory>
+#include <vector>
 
 // The binding a manager uses: the argument, or the configured default when it is empty.
 static QByteArray bindingFor(zend_string* binding)
@@ -75,14 +77,76 @@ ZEND_METHOD(YarlDeploymentManager, getStatus)
     });
 }
 
-// A product object made from a decoded product; false once the failure is raised.
-static bool makeProduct(zval* productValue, zval* object, YDProductValues& product)
+// A product object made from a product's values; false once the failure is raised.
+static bool makeProductObject(const YDProductValues& product, zval* object)
 {
-    productFromZval(productValue, product);
     if (createDeploymentProductObject(product, object))
         return true;
     raiseAndLog(YD_ERROR_UNKNOWN, "Unable to create a product object for " + qtext(product.baseUrl));
     return false;
+}
+
+// A product object made from a decoded product; false once the failure is raised.
+static bool makeProduct(zval* productValue, zval* object, YDProductValues& product)
+{
+    productFromZval(productValue, product);
+    return makeProductObject(product, object);
+}
+
+// Puts a product object into the result keyed by base URL: a later product with the same
+// base URL replaces an earlier one where that one stood.
+static void addProduct(zval* products, const YDProductValues& product, zval* object)
+{
+    zend_symtable_update(Z_ARRVAL_P(products), product.baseUrl, object);
+}
+
+// The products of an answer the module's own reader took.
+static bool readProducts(const std::vector<YDProductValues>& values, zval* return_value)
+{
+    array_init(return_value);
+    for (const YDProductValues& product : values) {
+        zval object;
+        if (!makeProductObject(product, &object))
+            return false;
+        addProduct(return_value, product, &object);
+    }
+    return true;
+}
+
+// The products of any other answer, decoded by json_decode.
+// A getProducts that fails answers with the error envelope. No products answer looks like
+// one: its member values are product objects, where an envelope's "status" is false or 0.
+static bool isErrorEnvelope(HashTable* answer)
+{
+    zval* status = zend_hash_str_find(answer, "status", strlen("status"));
+    return status && Z_TYPE_P(status) != IS_ARRAY && !zend_is_true(status)
+        && zend_hash_str_exists(answer, "errorCode", strlen("errorCode"));
+}
+
+static bool decodeProducts(YDManagerCall& call, const QByteArray& answer, zval* return_value)
+{
+    YDZval products;
+    jsonToPhp(answer, products.get());
+    if (EG(exception))
+        return false;
+    if (Z_TYPE_P(products.get()) != IS_ARRAY) {
+        call.raiseBadAnswer("the products are not a JSON object");
+        return false;
+    }
+    if (isErrorEnvelope(Z_ARRVAL_P(products.get()))) {
+        call.successfulResponse(answer); // raises the envelope's code and text
+        return false;
+    }
+    array_init(return_value);
+    zval* productValue;
+    ZEND_HASH_FOREACH_VAL(Z_ARRVAL_P(products.get()), productValue) {
+        YDProductValues product;
+        zval object;
+        if (!makeProduct(productValue, &object, product))
+            return false;
+        addProduct(return_value, product, &object);
+    } ZEND_HASH_FOREACH_END();
+    return true;
 }
 
 ZEND_METHOD(YarlDeploymentManager, getProducts)
@@ -91,24 +155,10 @@ ZEND_METHOD(YarlDeploymentManager, getProducts)
         const QByteArray answer = call.send();
         if (answer.isNull())
             return false;
-        YDZval products;
-        jsonToPhp(answer, products.get());
-        if (EG(exception))
-            return false;
-        if (Z_TYPE_P(products.get()) != IS_ARRAY) {
-            call.raiseBadAnswer("the products are not a JSON object");
-            return false;
-        }
-        array_init(return_value);
-        zval* productValue;
-        ZEND_HASH_FOREACH_VAL(Z_ARRVAL_P(products.get()), productValue) {
-            YDProductValues product;
-            zval object;
-            if (!makeProduct(productValue, &object, product))
-                return false;
-            zend_symtable_update(Z_ARRVAL_P(return_value), product.baseUrl, &object);
-        } ZEND_HASH_FOREACH_END();
-        return true;
+        std::vector<YDProductValues> products;
+        if (YDProductsReader::read(answer, products))
+            return readProducts(products, return_value);
+        return decodeProducts(call, answer, return_value);
     });
 }
 

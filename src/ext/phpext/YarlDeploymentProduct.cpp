@@ -6,14 +6,40 @@
 #include "YDZval.h"
 #include "php_yarl_deployment.h"
 
-// What the constructor does to a new object; objects made from the daemon's answers get
-// the same without a constructor call.
+namespace {
+
+// The properties in the order the constructor adds them.
+enum Property { BASE_URL, NAME, APPLICATIONS, IS_ROLLBACKABLE, PROPERTY_COUNT };
+const char* const PROPERTY_NAMES[PROPERTY_COUNT] = {
+    PROD_BASE_URL_MEMBER, PROD_NAME_MEMBER, PROD_APPLICATIONS_MEMBER, PROD_IS_ROLLBACKABLE_MEMBER};
+zend_string* internedNames[PROPERTY_COUNT];
+
+// The values the constructor gives the properties, in their order.
+void propertyValues(zval (&values)[PROPERTY_COUNT], zend_string* baseUrl, zend_string* name, zval* applications)
+{
+    ZVAL_STR_COPY(&values[BASE_URL], baseUrl);
+    ZVAL_STR_COPY(&values[NAME], name);
+    ZVAL_COPY(&values[APPLICATIONS], applications);
+    ZVAL_FALSE(&values[IS_ROLLBACKABLE]);
+}
+
+} // namespace
+
+void internProductPropertyNames()
+{
+    internNames(PROPERTY_NAMES, internedNames, PROPERTY_COUNT);
+}
+
+// What the constructor does to an object, a subclass's included: each property written
+// as a script would write it.
 static void setProductProperties(zval* self, zend_string* baseUrl, zend_string* name, zval* applications)
 {
-    add_property_str(self, PROD_BASE_URL_MEMBER, zend_string_copy(baseUrl));
-    add_property_str(self, PROD_NAME_MEMBER, zend_string_copy(name));
-    add_property_zval(self, PROD_APPLICATIONS_MEMBER, applications);
-    add_property_bool(self, PROD_IS_ROLLBACKABLE_MEMBER, false);
+    zval values[PROPERTY_COUNT];
+    propertyValues(values, baseUrl, name, applications);
+    for (int i = 0; i < PROPERTY_COUNT; ++i) {
+        add_property_zval(self, PROPERTY_NAMES[i], &values[i]);
+        zval_ptr_dtor(&values[i]);
+    }
 }
 
 ZEND_METHOD(YarlDeploymentProduct, __construct)
@@ -86,6 +112,8 @@ bool createDeploymentProductObject(const YDProductValues& product, zval* object)
     if (!makeApplications(product, applications.get()))
         return false;
     object_init_ex(object, deployment_product_class_entry_ptr);
-    setProductProperties(object, product.baseUrl, product.name, applications.get());
+    zval values[PROPERTY_COUNT];
+    propertyValues(values, product.baseUrl, product.name, applications.get());
+    setNewObjectProperties(Z_OBJ_P(object), internedNames, values, PROPERTY_COUNT);
     return true;
 }

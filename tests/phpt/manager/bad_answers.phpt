@@ -15,6 +15,8 @@ $cases = [
     ['getProducts', [], '"a string"'],
     ['getProducts', [], '[]'],
     ['getProducts', [], ''],
+    ['getProducts', [], '{"status":0,"errorCode":6,"errorString":"The daemon was too busy to start the command in time; try again"}'],
+    ['getProducts', [], '{"status":false,"errorCode":3,"errorString":"The registry is unable to begin reading."}'],
 ];
 foreach ($cases as [$method, $args, $frame]) {
     $daemon = fake_daemon_start([[['frame' => $frame]]]);
@@ -50,3 +52,7 @@ getProducts [] => array(0) {
 getProducts  => [%s WARNING] Response from YD server was empty.%w
 [%s ERROR] Bad response from Yarl Deployment server to a getProducts request. .%w
 3: Bad response from Yarl Deployment server to a getProducts request. .
+getProducts {"status":0,"errorCode":6,"errorString":"The daemon was too busy to start the command in time; try again"} => [%s ERROR] The daemon was too busy to start the command in time; try again%w
+6: The daemon was too busy to start the command in time; try again
+getProducts {"status":false,"errorCode":3,"errorString":"The registry is unable to begin reading."} => [%s ERROR] The registry is unable to begin reading.%w
+3: The registry is unable to begin reading.

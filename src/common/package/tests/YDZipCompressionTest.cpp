@@ -163,13 +163,13 @@ protected:
         writeFile(path, bytes);
         YDZipExtractor reader(path);
         const bool inMemory = reader.readMember("m.bin", data);
-        *error = reader.errorText();
+        *error = reader.errorString();
         const QString target = dir.filePath("out");
         QDir(target).removeRecursively();
         QDir().mkpath(target);
         YDZipExtractor extractor(path);
         const bool extracted = extractor.extract("m.bin", target);
-        EXPECT_EQ(inMemory, extracted) << extractor.errorText().toStdString();
+        EXPECT_EQ(inMemory, extracted) << extractor.errorString().toStdString();
         if (extracted) {
             EXPECT_TRUE(*data == readFile(target + "/m.bin"));
         }
@@ -233,7 +233,7 @@ TEST(ZipArchiveMethods, UnknownMethodsAreNamedInTheFailure)
         YDZipExtractor reader(dir.filePath("p.zip"));
         QByteArray data;
         EXPECT_FALSE(reader.readMember("m.bin", &data));
-        EXPECT_EQ(QString("cannot read member m.bin: ") + text, reader.errorText());
+        EXPECT_EQ(QString("cannot read member m.bin: ") + text, reader.errorString());
     }
 }
 
@@ -251,7 +251,7 @@ TEST(ZipArchiveMethods, Deflate64MembersAreAskedForByTheirExactName)
     for (auto file = files.cbegin(); file != files.cend(); ++file) {
         YDZipExtractor reader(dir.filePath("p.zip"));
         QByteArray data;
-        EXPECT_TRUE(reader.readMember(file.key(), &data)) << reader.errorText().toStdString();
+        EXPECT_TRUE(reader.readMember(file.key(), &data)) << reader.errorString().toStdString();
         EXPECT_EQ(file.value(), data) << file.key().toStdString();
     }
 }
@@ -268,7 +268,7 @@ TEST(ZipArchiveMethods, Deflate64WithoutTheUnzipProgramFailsWithAReason)
     qputenv("PATH", path);
     EXPECT_EQ("cannot read member m.bin: the unzip program, needed for Deflate64, cannot be started: "
               "No such file or directory",
-              reader.errorText());
+              reader.errorString());
 }
 
 // Small deflated members are inflated whole and larger ones piece by piece: a damaged
@@ -306,7 +306,7 @@ TEST(ZipArchiveMethods, DeflatedMembersFailAlikeWholeAndInPieces)
             YDZipExtractor reader(dir.filePath("p.zip"));
             QByteArray contents;
             EXPECT_FALSE(reader.readMember("m.bin", &contents)) << size << " " << damage.text;
-            EXPECT_EQ(QString("cannot read member m.bin: ") + damage.text, reader.errorText()) << size;
+            EXPECT_EQ(QString("cannot read member m.bin: ") + damage.text, reader.errorString()) << size;
             EXPECT_TRUE(contents.isEmpty());
         }
         TestZipWriter::Entry intact;
@@ -316,7 +316,7 @@ TEST(ZipArchiveMethods, DeflatedMembersFailAlikeWholeAndInPieces)
         TestZipWriter().add(intact).save(dir.filePath("p.zip"));
         YDZipExtractor reader(dir.filePath("p.zip"));
         QByteArray contents;
-        EXPECT_TRUE(reader.readMember("m.bin", &contents)) << reader.errorText().toStdString();
+        EXPECT_TRUE(reader.readMember("m.bin", &contents)) << reader.errorString().toStdString();
         EXPECT_TRUE(contents == data) << size;
     }
 }

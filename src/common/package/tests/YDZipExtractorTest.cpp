@@ -64,7 +64,7 @@ TEST_F(ZipExtractorTest, ExtractsOneMemberAtItsArchivePath)
 {
     TestZipWriter archive;
     archive.add("package_descriptor.xml", "<d/>").add("docs/legal/eula.txt", "terms").add("other.txt", "x");
-    ASSERT_TRUE(extract(archive, "docs/legal/eula.txt")) << extractor.errorText().toStdString();
+    ASSERT_TRUE(extract(archive, "docs/legal/eula.txt")) << extractor.errorString().toStdString();
     EXPECT_EQ(QStringList({"docs", "docs/legal", "docs/legal/eula.txt"}), treeBelow(target));
     EXPECT_EQ("terms", readFile(target + "/docs/legal/eula.txt"));
 }
@@ -74,7 +74,7 @@ TEST_F(ZipExtractorTest, WildcardMatchesAcrossDirectories)
     TestZipWriter archive;
     archive.add("scripts/", "").add("scripts/install.sh", "#!/bin/sh").add("scripts/lib/helper.sh", "h");
     archive.add("scriptsX/other", "o").add("data/scripts/no", "n");
-    ASSERT_TRUE(extract(archive, "scripts/*")) << extractor.errorText().toStdString();
+    ASSERT_TRUE(extract(archive, "scripts/*")) << extractor.errorString().toStdString();
     EXPECT_EQ(QStringList({"scripts", "scripts/install.sh", "scripts/lib", "scripts/lib/helper.sh"}), treeBelow(target));
 }
 
@@ -94,7 +94,7 @@ TEST_F(ZipExtractorTest, NoMatchingMemberIsAFailure)
     TestZipWriter archive;
     archive.add("a.txt", "a");
     EXPECT_FALSE(extract(archive, "b.txt"));
-    EXPECT_EQ("filename not matched: b.txt", extractor.errorText());
+    EXPECT_EQ("filename not matched: b.txt", extractor.errorString());
     EXPECT_EQ(YDZipExtractor::MEMBER_MISSING, extractor.failure());
 }
 
@@ -125,7 +125,7 @@ TEST_F(ZipExtractorTest, KeptArchiveExtractsWhatFreshExtractionsDo)
         extractor.setMaxMemberSize(maxSize);
         EXPECT_EQ(fresh.extract(pattern, freshTarget), extractor.extract(pattern, target)) << pattern.toStdString();
         EXPECT_EQ(fresh.failure(), extractor.failure()) << pattern.toStdString();
-        EXPECT_EQ(fresh.errorText(), extractor.errorText()) << pattern.toStdString();
+        EXPECT_EQ(fresh.errorString(), extractor.errorString()) << pattern.toStdString();
     }
     EXPECT_EQ(QStringList({"big.txt", "docs", "docs/eula.txt", "dup.txt", "package_descriptor.xml"}),
               treeBelow(target));
@@ -142,13 +142,13 @@ TEST_F(ZipExtractorTest, KeptArchiveStaysTheOneOpenedFirst)
     TestZipWriter second;
     second.add("a.txt", "second a").add("b.txt", "second b");
     extractor.keepArchiveOpen();
-    ASSERT_TRUE(extract(first, "a.txt")) << extractor.errorText().toStdString();
+    ASSERT_TRUE(extract(first, "a.txt")) << extractor.errorString().toStdString();
     second.save(archivePath + ".new");
     ASSERT_EQ(0, ::rename(QFile::encodeName(archivePath + ".new").constData(), QFile::encodeName(archivePath).constData()));
-    ASSERT_TRUE(extractor.extract("b.txt", target)) << extractor.errorText().toStdString();
+    ASSERT_TRUE(extractor.extract("b.txt", target)) << extractor.errorString().toStdString();
     EXPECT_EQ("first b", readFile(target + "/b.txt"));
     ASSERT_TRUE(QFile::remove(target + "/a.txt"));
-    ASSERT_TRUE(extractor.extract("*", target)) << extractor.errorText().toStdString();
+    ASSERT_TRUE(extractor.extract("*", target)) << extractor.errorString().toStdString();
     EXPECT_EQ("first a", readFile(target + "/a.txt"));
 }
 
@@ -158,7 +158,7 @@ TEST_F(ZipExtractorTest, StoredAndDeflatedMembersAndEmptyFiles)
     stored.deflate = false;
     TestZipWriter archive;
     archive.add(stored).add("empty.txt", "").add("big.txt", QByteArray(300000, 'x') + "end");
-    ASSERT_TRUE(extract(archive, "*")) << extractor.errorText().toStdString();
+    ASSERT_TRUE(extract(archive, "*")) << extractor.errorString().toStdString();
     EXPECT_EQ(QByteArray("\0\1\2binary\0", 10), readFile(target + "/stored.bin"));
     EXPECT_EQ(QByteArray(), readFile(target + "/empty.txt"));
     EXPECT_TRUE(QFileInfo::exists(target + "/empty.txt"));
@@ -206,7 +206,7 @@ TEST_F(ZipExtractorTest, ReadsZip64Records)
     member.zip64 = true;
     TestZipWriter archive;
     archive.add("first.txt", "1").add(member).useZip64EndRecord();
-    ASSERT_TRUE(extract(archive, "docs/eula.txt")) << extractor.errorText().toStdString();
+    ASSERT_TRUE(extract(archive, "docs/eula.txt")) << extractor.errorString().toStdString();
     EXPECT_EQ("zip64 terms", readFile(target + "/docs/eula.txt"));
 }
 
@@ -222,7 +222,7 @@ TEST_F(ZipExtractorTest, FindsTheEndRecordBehindCommentsOfAnyLength)
             if (zip64)
                 archive.useZip64EndRecord();
             QFile::remove(target + "/a.txt");
-            EXPECT_TRUE(extract(archive, "a.txt")) << size << " " << extractor.errorText().toStdString();
+            EXPECT_TRUE(extract(archive, "a.txt")) << size << " " << extractor.errorString().toStdString();
             EXPECT_EQ("a", readFile(target + "/a.txt"));
         }
     }
@@ -241,7 +241,7 @@ TEST_F(ZipExtractorTest, ReadsArchivesOfTheZipProgramIncludingForcedZip64)
         ASSERT_EQ(0, zip.exitCode());
         QDir(target).removeRecursively();
         QDir().mkpath(target);
-        ASSERT_TRUE(extractor.extract("*", target)) << extractor.errorText().toStdString();
+        ASSERT_TRUE(extractor.extract("*", target)) << extractor.errorString().toStdString();
         EXPECT_EQ(QStringList({"docs", "docs/eula.txt", "package_descriptor.xml"}), treeBelow(target));
         EXPECT_EQ(QByteArray(5000, 'd'), readFile(target + "/package_descriptor.xml"));
     }
@@ -254,7 +254,7 @@ TEST_F(ZipExtractorTest, ReplacesASymbolicLinkAtTheDestinationInsteadOfFollowing
                          QFile::encodeName(target + "/file.txt").constData()));
     TestZipWriter archive;
     archive.add("file.txt", "new");
-    ASSERT_TRUE(extract(archive, "file.txt")) << extractor.errorText().toStdString();
+    ASSERT_TRUE(extract(archive, "file.txt")) << extractor.errorString().toStdString();
     EXPECT_FALSE(QFileInfo(target + "/file.txt").isSymLink());
     EXPECT_EQ("new", readFile(target + "/file.txt"));
     EXPECT_EQ("victim", readFile(base.filePath("victim.txt")));
@@ -272,7 +272,7 @@ TEST_F(ZipExtractorTest, DamagedMemberNeverReplacesAnExistingFile)
     TestZipWriter archive;
     archive.add(damaged);
     EXPECT_FALSE(extract(archive, "file.txt"));
-    EXPECT_EQ("cannot extract file.txt: the member fails its CRC check", extractor.errorText());
+    EXPECT_EQ("cannot extract file.txt: the member fails its CRC check", extractor.errorString());
     EXPECT_EQ("good", readFile(target + "/file.txt"));
     EXPECT_EQ(QStringList({"file.txt"}), treeBelow(target));
 }
@@ -287,8 +287,78 @@ TEST_F(ZipExtractorTest, MemberAboveTheSizeBoundIsRefusedBeforeAnythingIsWritten
     extractor.setMaxMemberSize(1000);
     EXPECT_FALSE(extract(archive, "eula.txt"));
     EXPECT_EQ(YDZipExtractor::MEMBER_TOO_LARGE, extractor.failure());
-    EXPECT_EQ("member eula.txt is larger than 1000 bytes", extractor.errorText());
+    EXPECT_EQ("member eula.txt is larger than 1000 bytes", extractor.errorString());
     EXPECT_EQ(QStringList(), treeBelow(target));
+}
+
+// The clock moves one second each time it is asked, so the deadline passes at a chosen
+// check: before a member, or after a piece of data inside a large one.
+TEST_F(ZipExtractorTest, ExtractionStopsAtItsDeadline)
+{
+    TestZipWriter archive;
+    // big.bin reaches the writer in 64 pieces.
+    archive.add(entryWith("a.txt", "a")).add(entryWith("big.bin", QByteArray(1 << 20, 'x'))).add(entryWith("z.txt", "z"));
+    archive.save(archivePath);
+    const struct {
+        int checksInTime;
+        QStringList extracted;
+    } cases[] = {
+        {0, {}},
+        // a.txt's member and its one piece, then big.bin's member is late.
+        {2, {"a.txt"}},
+        // Late inside big.bin: the part of it already written goes too.
+        {10, {"a.txt"}},
+        {1000, {"a.txt", "big.bin", "z.txt"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.checksInTime);
+        QDir(target).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(target));
+        const auto start = YDZipExtractor::Clock::now();
+        int checks = 0;
+        extractor.setDeadline(start + std::chrono::seconds(c.checksInTime),
+                              [&] { return start + std::chrono::seconds(++checks); });
+        const bool finished = c.extracted.size() == 3;
+        EXPECT_EQ(finished, extractor.extract("*", target)) << extractor.errorString().toStdString();
+        EXPECT_EQ(c.extracted, treeBelow(target));
+        if (!finished) {
+            EXPECT_EQ(YDZipExtractor::DEADLINE_PASSED, extractor.failure());
+            EXPECT_EQ("the extraction did not finish before its deadline", extractor.errorString());
+            EXPECT_EQ(c.checksInTime + 1, checks) << "the first late check stops it";
+        }
+    }
+    extractor.setDeadline(YDZipExtractor::Clock::time_point::max());
+}
+
+// The bounds count what is written, member by member and piece by piece, whatever the
+// archive's directory said before.
+TEST_F(ZipExtractorTest, ExtractionIsHeldToItsBoundsAsItWrites)
+{
+    TestZipWriter archive;
+    archive.add("d/", "").add(entryWith("d/a", QByteArray(100, 'a'))).add(entryWith("d/b", QByteArray(100, 'b')));
+    archive.save(archivePath);
+    const struct {
+        quint64 maxBytes;
+        quint64 maxMembers;
+        YDZipExtractor::Failure failure;
+        const char* text;
+        QStringList extracted;
+    } cases[] = {
+        {200, 3, YDZipExtractor::NO_FAILURE, "", {"d", "d/a", "d/b"}},
+        {199, 3, YDZipExtractor::TOO_MANY_BYTES, "the extracted members hold more than 199 bytes", {"d", "d/a"}},
+        {200, 2, YDZipExtractor::TOO_MANY_MEMBERS, "more than 2 members are to be extracted", {"d", "d/a"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        QDir(target).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(target));
+        // One extractor for all cases: each extraction counts afresh.
+        extractor.setExtractionBounds(c.maxBytes, c.maxMembers);
+        EXPECT_EQ(c.failure == YDZipExtractor::NO_FAILURE, extractor.extract("d/*", target));
+        EXPECT_EQ(c.failure, extractor.failure());
+        EXPECT_EQ(c.text, extractor.errorString());
+        EXPECT_EQ(c.extracted, treeBelow(target));
+    }
 }
 
 namespace {
@@ -413,7 +483,7 @@ TEST_P(HostileArchive, FailsAndWritesNothingOutsideTheTarget)
     GetParam().archive(base.path()).save(archivePath);
     const QStringList before = outside();
     EXPECT_FALSE(extractor.extract(GetParam().pattern, target));
-    EXPECT_TRUE(extractor.errorText().contains(GetParam().reason)) << extractor.errorText().toStdString();
+    EXPECT_TRUE(extractor.errorString().contains(GetParam().reason)) << extractor.errorString().toStdString();
     EXPECT_EQ(before, outside());
     EXPECT_EQ(GetParam().targetAfterwards, treeBelow(target));
 }
@@ -435,7 +505,7 @@ TEST_F(ZipExtractorTest, DamagedArchivesFail)
     for (const QByteArray& contents : damaged) {
         writeFile(archivePath, contents);
         EXPECT_FALSE(extractor.extract("*", target)) << contents.size();
-        EXPECT_FALSE(extractor.errorText().isEmpty());
+        EXPECT_FALSE(extractor.errorString().isEmpty());
     }
     EXPECT_EQ(QStringList(), treeBelow(target));
 }
@@ -443,7 +513,7 @@ TEST_F(ZipExtractorTest, DamagedArchivesFail)
 TEST_F(ZipExtractorTest, MissingArchiveOrTargetFails)
 {
     EXPECT_FALSE(extractor.extract("*", target));
-    EXPECT_TRUE(extractor.errorText().startsWith("cannot open " + archivePath));
+    EXPECT_TRUE(extractor.errorString().startsWith("cannot open " + archivePath));
     TestZipWriter archive;
     archive.add("a.txt", "a");
     EXPECT_FALSE(extract(archive, "absent/*"));

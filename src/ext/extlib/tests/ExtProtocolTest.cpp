@@ -17,7 +17,11 @@ namespace {
 class ScriptedConnection : public YDRequestConnection
 {
 public:
-    ScriptedConnection() : YDRequestConnection(1000) {}
+    explicit ScriptedConnection(YD_ERROR_CODE transportCode = YD_ERROR_NETWORK_ERR) : YDRequestConnection(1000)
+    {
+        setErrorCode(transportCode);
+        setErrorString("transport text");
+    }
 
     bool connect() override { return true; }
     void disconnect() override {}
@@ -35,24 +39,19 @@ public:
     }
     QByteArray readAll() override { return firstChunk; }
     bool waitForReadyRead(int) override { return true; }
-    QString errorString() const override { return "transport text"; }
-    int errorCode() const override { return 42; }
     bool isValid() const override { return true; }
-    YD_ERROR_CODE transportErrorCode() const override { return transportCode; }
 
     qint64 writeResult = -2; // -2: all of it
     QByteArray written;
     QByteArray firstChunk;
     QByteArray rest;
     QList<qint64> readCalls;
-    YD_ERROR_CODE transportCode = YD_ERROR_NETWORK_ERR;
 };
 
 class ExtProtocol : public ::testing::Test
 {
 protected:
-    ~ExtProtocol() override { YDExtProtocol::free(); }
-    YDExtProtocol* protocol() const { return YDExtProtocol::instance(); }
+    YDExtProtocol protocol;
 };
 
 TEST_F(ExtProtocol, RequestPayloadBytes)
@@ -69,7 +68,7 @@ TEST_F(ExtProtocol, RequestPayloadBytes)
     for (const Case& c : cases) {
         ScriptedConnection connection;
         connection.firstChunk = "2:{}";
-        EXPECT_EQ(QByteArray("{}"), protocol()->processRequest(&connection, c.command, c.args));
+        EXPECT_EQ(QByteArray("{}"), protocol.processRequest(&connection, c.command, c.args));
         EXPECT_EQ(c.framed, connection.written);
     }
 }
@@ -82,51 +81,69 @@ TEST_F(ExtProtocol, RestOfTheAnswerIsReadWithOneCall)
     ASSERT_EQ(100, payload.size());
     connection.firstChunk = "100:" + payload.left(40);
     connection.rest = payload.mid(40);
-    EXPECT_EQ(payload, protocol()->processRequest(&connection, "getStatus", {}));
+    EXPECT_EQ(payload, protocol.processRequest(&connection, "getStatus", {}));
     EXPECT_EQ(QList<qint64>{60}, connection.readCalls);
     EXPECT_TRUE(log.hasLine("DBG3", "Request sent to daemon: 19:{\"cmd\":\"getStatus\"}"));
 }
 
+// A short count fails with the connection's code; a connection that names no failure of
+// its own (a short count without a transport error) gives YD_ERROR_UNKNOWN.
+struct TransportCodeCase { YD_ERROR_CODE connection; YD_ERROR_CODE raised; };
+const TransportCodeCase TRANSPORT_CODE_CASES[] = {
+    {YD_ERROR_NETWORK_ERR, YD_ERROR_NETWORK_ERR},
+    {YD_ERROR_TIMEOUT, YD_ERROR_TIMEOUT},
+    {YD_ERROR_NO_ERROR, YD_ERROR_UNKNOWN},
+};
+
 TEST_F(ExtProtocol, ShortWriteFailsWithTheTransportsCode)
 {
-    LogCapture log;
-    ScriptedConnection connection;
-    connection.writeResult = 7;
-    EXPECT_TRUE(protocol()->processRequest(&connection, "getStatus", {}).isNull());
-    EXPECT_EQ(YD_ERROR_NETWORK_ERR, protocol()->errorCode());
-    EXPECT_EQ(QString("Unable to send getStatus request to the Yarl Deployment server. transport text."),
-              protocol()->errorString());
-    EXPECT_TRUE(log.hasLine("ERROR", "Written only 7 out of 22 bytes of message to YD server. transport text"));
-    EXPECT_TRUE(connection.readCalls.isEmpty());
+    for (const TransportCodeCase& c : TRANSPORT_CODE_CASES) {
+        LogCapture log;
+        ScriptedConnection connection(c.connection);
+        connection.writeResult = 7;
+        YDExtProtocol exchange;
+        EXPECT_TRUE(exchange.processRequest(&connection, "getStatus", {}).isNull());
+        EXPECT_EQ(c.raised, exchange.errorCode()) << c.connection;
+        EXPECT_EQ(QString("Unable to send getStatus request to the Yarl Deployment server. transport text."),
+                  exchange.errorString());
+        EXPECT_TRUE(log.hasLine("ERROR", "Written only 7 out of 22 bytes of message to YD server. transport text"));
+        EXPECT_TRUE(connection.readCalls.isEmpty());
+    }
 }
 
 TEST_F(ExtProtocol, ShortReadOfTheRestIsLogged)
 {
-    LogCapture log;
-    ScriptedConnection connection;
-    connection.transportCode = YD_ERROR_TIMEOUT;
-    connection.firstChunk = "10:abc";
-    connection.rest = "de";
-    EXPECT_TRUE(protocol()->processRequest(&connection, "remove", {}).isNull());
-    EXPECT_EQ(YD_ERROR_TIMEOUT, protocol()->errorCode());
-    EXPECT_EQ(QString("Bad response from Yarl Deployment server to a remove request. transport text."),
-              protocol()->errorString());
-    EXPECT_TRUE(log.hasLine("ERROR", "Error while reading message from server. Read 2  out of 7 bytes. transport text"));
+    for (const TransportCodeCase& c : TRANSPORT_CODE_CASES) {
+        LogCapture log;
+        ScriptedConnection connection(c.connection);
+        connection.firstChunk = "10:abc";
+        connection.rest = "de";
+        YDExtProtocol exchange;
+        EXPECT_TRUE(exchange.processRequest(&connection, "remove", {}).isNull());
+        EXPECT_EQ(c.raised, exchange.errorCode()) << c.connection;
+        EXPECT_EQ(QString("Bad response from Yarl Deployment server to a remove request. transport text."),
+                  exchange.errorString());
+        EXPECT_TRUE(
+            log.hasLine("ERROR", "Error while reading message from server. Read 2  out of 7 bytes. transport text"));
+    }
 }
 
-TEST_F(ExtProtocol, FailureOutlivesALaterSuccessAndFreeStartsAfresh)
+TEST_F(ExtProtocol, FailureOutlivesALaterSuccessAndANewProtocolStartsAfresh)
 {
+    EXPECT_EQ(YD_ERROR_NO_ERROR, protocol.errorCode());
+    EXPECT_TRUE(protocol.errorString().isEmpty());
     ScriptedConnection failing;
-    ASSERT_TRUE(protocol()->processRequest(&failing, "getStatus", {}).isNull());
-    const QString failure = protocol()->errorString();
+    ASSERT_TRUE(protocol.processRequest(&failing, "getStatus", {}).isNull());
+    const QString failure = protocol.errorString();
     ScriptedConnection working;
     working.firstChunk = "2:{}";
-    ASSERT_EQ(QByteArray("{}"), protocol()->processRequest(&working, "getStatus", {}));
-    EXPECT_EQ(failure, protocol()->errorString());
-    EXPECT_EQ(YD_ERROR_SERVER_ERR, protocol()->errorCode());
+    ASSERT_EQ(QByteArray("{}"), protocol.processRequest(&working, "getStatus", {}));
+    EXPECT_EQ(failure, protocol.errorString());
+    EXPECT_EQ(YD_ERROR_SERVER_ERR, protocol.errorCode());
 
-    YDExtProtocol::free();
-    EXPECT_TRUE(protocol()->errorString().isEmpty());
+    YDExtProtocol fresh;
+    EXPECT_EQ(YD_ERROR_NO_ERROR, fresh.errorCode());
+    EXPECT_TRUE(fresh.errorString().isEmpty());
 }
 
 TEST(ErrorCodeMapping, TransportFailuresBecomeScriptErrorCodes)
@@ -188,8 +205,6 @@ const AnswerCase ANSWER_CASES[] = {
 // Answers of a real daemon on both kinds of socket.
 class DaemonAnswer : public ::testing::TestWithParam<std::tuple<Kind, AnswerCase>>
 {
-protected:
-    ~DaemonAnswer() override { YDExtProtocol::free(); }
 };
 
 TEST_P(DaemonAnswer, IsReturnedOrFailsWithItsCode)
@@ -203,7 +218,8 @@ TEST_P(DaemonAnswer, IsReturnedOrFailsWithItsCode)
         YDRequestConnection::createConnection(daemon.binding(), 1500, QByteArray()));
     ASSERT_TRUE(connection->connect());
 
-    const QByteArray response = YDExtProtocol::instance()->processRequest(connection.get(), "getStatus", {});
+    YDExtProtocol protocol;
+    const QByteArray response = protocol.processRequest(connection.get(), "getStatus", {});
     connection->disconnect();
 
     EXPECT_EQ(QList<QByteArray>{"19:{\"cmd\":\"getStatus\"}"}, daemon.requests());
@@ -211,8 +227,8 @@ TEST_P(DaemonAnswer, IsReturnedOrFailsWithItsCode)
     EXPECT_EQ(c.response.isNull(), response.isNull());
     if (!c.response.isNull())
         return;
-    EXPECT_EQ(c.code[kind], YDExtProtocol::instance()->errorCode());
-    EXPECT_TRUE(YDExtProtocol::instance()->errorString().startsWith(
+    EXPECT_EQ(c.code[kind], protocol.errorCode());
+    EXPECT_TRUE(protocol.errorString().startsWith(
         "Bad response from Yarl Deployment server to a getStatus request. "));
     EXPECT_TRUE(log.contents().contains(c.logLine)) << log.contents().constData();
 }
@@ -232,11 +248,11 @@ TEST(ExtProtocolLocal, WriteToADaemonThatLeftIsANetworkError)
         YDRequestConnection::createConnection(daemon.binding(), 1500, QByteArray()));
     ASSERT_TRUE(connection->connect());
     ASSERT_TRUE(connection->readAll().isEmpty()); // the daemon has closed its end
-    EXPECT_TRUE(YDExtProtocol::instance()->processRequest(connection.get(), "activate", {}).isNull());
-    EXPECT_EQ(YD_ERROR_NETWORK_ERR, YDExtProtocol::instance()->errorCode());
+    YDExtProtocol protocol;
+    EXPECT_TRUE(protocol.processRequest(connection.get(), "activate", {}).isNull());
+    EXPECT_EQ(YD_ERROR_NETWORK_ERR, protocol.errorCode());
     EXPECT_EQ(QString("Unable to send activate request to the Yarl Deployment server. Broken pipe."),
-              YDExtProtocol::instance()->errorString());
-    YDExtProtocol::free();
+              protocol.errorString());
 }
 
 } // namespace

@@ -1,11 +1,10 @@
 #include "FakeDaemon.h"
 #include "LogCapture.h"
-#include "YDNamedPipe.h"
 #include "YDRequestConnection.h"
-#include "YDTcpRequestConnection.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <memory>
@@ -64,6 +63,8 @@ TEST_P(BothKinds, ExchangesOneRequestPerConnection)
         EXPECT_EQ(expected, answer);
         connection->disconnect();
         EXPECT_FALSE(connection->isValid());
+        EXPECT_EQ(YD_ERROR_NO_ERROR, connection->errorCode());
+        EXPECT_TRUE(connection->errorString().isEmpty());
     }
     EXPECT_EQ(QList<QByteArray>({"2:{}", "2:{}"}), daemon.requests());
 }
@@ -96,10 +97,10 @@ TEST_P(BothKinds, ReadFailsWhenThePeerClosesEarly)
     auto connection = afterRequest();
     char buffer[10];
     EXPECT_EQ(-1, connection->read(buffer, 10));
-    const int closed = GetParam() == LOCAL ? int(YNP_CONNECTION_CLOSED) : int(YDTcpRequestConnection::REMOTE_HOST_CLOSED);
-    EXPECT_EQ(closed, connection->errorCode());
-    EXPECT_EQ(YD_ERROR_UNKNOWN, connection->transportErrorCode());
-    EXPECT_TRUE(log.hasLine("ERROR", "Unable to read from server. " + connection->errorString().toLatin1()));
+    const QString closed = GetParam() == LOCAL ? "Connection closed by peer" : "The remote host closed the connection";
+    EXPECT_EQ(closed, connection->errorString());
+    EXPECT_EQ(YD_ERROR_UNKNOWN, connection->errorCode());
+    EXPECT_TRUE(log.hasLine("ERROR", "Unable to read from server. " + closed.toLatin1()));
 }
 
 TEST_P(BothKinds, SilentPeerEndsTheReadWithATimeOut)
@@ -108,10 +109,9 @@ TEST_P(BothKinds, SilentPeerEndsTheReadWithATimeOut)
     auto connection = afterRequest(500);
     char buffer[10];
     EXPECT_EQ(-1, connection->read(buffer, 10));
-    const int timedOut = GetParam() == LOCAL ? int(YNP_TIMEOUT) : int(YDTcpRequestConnection::SOCKET_TIMEOUT);
-    EXPECT_EQ(timedOut, connection->errorCode());
-    EXPECT_EQ(YD_ERROR_TIMEOUT, connection->transportErrorCode());
-    EXPECT_FALSE(connection->errorString().isEmpty());
+    const QString timedOut = GetParam() == LOCAL ? "Connection timed out" : "Socket operation timed out";
+    EXPECT_EQ(timedOut, connection->errorString());
+    EXPECT_EQ(YD_ERROR_TIMEOUT, connection->errorCode());
 }
 
 TEST_P(BothKinds, ReadAllGivesNothingWhenTheDaemonIsSilent)
@@ -139,11 +139,13 @@ TEST(LocalConnection, FailedConnectGivesTheWholeReason)
         EXPECT_FALSE(connection->connect());
         const QString message = "Unable to connect to Deployment Daemon at " + QString::fromLatin1(c.path) + ". " + c.reason;
         EXPECT_EQ(message, connection->errorString());
-        EXPECT_EQ(message, connection->YDObject::errorString());
-        EXPECT_EQ(YD_ERROR_NETWORK_ERR, connection->YDObject::errorCode());
-        EXPECT_EQ(int(YNP_CONNECT_ERROR), connection->errorCode());
+        EXPECT_EQ(YD_ERROR_NETWORK_ERR, connection->errorCode());
         EXPECT_FALSE(connection->isValid());
         EXPECT_TRUE(log.hasLine("ERROR", message.toLatin1()));
+        // Used by mistake without a connection, it fails and the reason stays the connect's.
+        EXPECT_EQ(-1, connection->write("2:{}"));
+        EXPECT_EQ(message, connection->errorString());
+        EXPECT_EQ(YD_ERROR_NETWORK_ERR, connection->errorCode());
     }
 }
 
@@ -155,10 +157,11 @@ TEST(LocalConnection, ConnectFailureTextEndsWithTheNextConnection)
         YDRequestConnection::createConnection("unix://" + path, 1000, QByteArray()));
     ASSERT_FALSE(connection->connect());
     ASSERT_FALSE(connection->errorString().isEmpty());
+    ASSERT_EQ(YD_ERROR_NETWORK_ERR, connection->errorCode());
     ASSERT_TRUE(daemon.startUnix("[[]]"));
     ASSERT_TRUE(connection->connect());
     EXPECT_TRUE(connection->errorString().isEmpty());
-    EXPECT_EQ(int(YNP_OK), connection->errorCode());
+    EXPECT_EQ(YD_ERROR_NO_ERROR, connection->errorCode());
 }
 
 TEST(LocalConnection, ConnectAndDisconnectAreLogged)
@@ -184,9 +187,8 @@ TEST(LocalConnection, WriteToADaemonThatLeftFails)
     ASSERT_TRUE(connection->connect());
     EXPECT_TRUE(connection->readAll().isEmpty()); // the daemon has closed its end
     EXPECT_EQ(-1, connection->write("2:{}"));
-    EXPECT_EQ(int(YNP_WRITE_ERROR), connection->errorCode());
     EXPECT_EQ(QString("Broken pipe"), connection->errorString());
-    EXPECT_EQ(YD_ERROR_NETWORK_ERR, connection->transportErrorCode());
+    EXPECT_EQ(YD_ERROR_NETWORK_ERR, connection->errorCode());
     EXPECT_TRUE(log.hasLine("ERROR", "Unable to write to server: Broken pipe"));
 }
 
@@ -203,7 +205,7 @@ TEST(TcpConnection, ReconnectsAfterDisconnect)
         EXPECT_EQ(4, connection->read(buffer, 4));
         connection->disconnect();
         EXPECT_FALSE(connection->isValid());
-        EXPECT_EQ(-1, connection->errorCode());
+        EXPECT_EQ(YD_ERROR_NO_ERROR, connection->errorCode());
         EXPECT_TRUE(connection->errorString().isEmpty());
         // Used by mistake while disconnected, it fails instead of crashing.
         EXPECT_EQ(-1, connection->write("2:{}"));
@@ -225,7 +227,7 @@ TEST(TcpConnection, FailedConnectGivesTheSocketsReason)
     daemon.stop(); // its port is free again
     auto connection = connectionTo(daemon);
     EXPECT_FALSE(connection->connect());
-    EXPECT_EQ(int(YDTcpRequestConnection::CONNECTION_REFUSED), connection->errorCode());
+    EXPECT_EQ(YD_ERROR_UNKNOWN, connection->errorCode());
     EXPECT_EQ(QString("Connection refused"), connection->errorString());
 }
 
@@ -259,9 +261,8 @@ TEST(TcpConnection, ConnectingGivesUpAtTheTimeLimit)
     }
     ::close(listener);
     ASSERT_NE(nullptr, refused) << "every attempt was queued";
-    EXPECT_EQ(int(YDTcpRequestConnection::SOCKET_TIMEOUT), refused->errorCode());
     EXPECT_EQ(QString("Socket operation timed out"), refused->errorString());
-    EXPECT_EQ(YD_ERROR_TIMEOUT, refused->transportErrorCode());
+    EXPECT_EQ(YD_ERROR_TIMEOUT, refused->errorCode());
 }
 
 } // namespace
