@@ -9,7 +9,7 @@ php=${YARL_PHP_VERSION:-$(. /etc/os-release && case "$VERSION_ID" in 12) echo 8.
 
 packages=(
   g++ cmake make pkg-config
-  qt6-base-dev libsqlite3-dev zlib1g-dev libbz2-dev liblzma-dev libzstd-dev
+  qt6-base-dev libsqlite3-dev zlib1g-dev libbz2-dev liblzma-dev libzstd-dev libdeflate-dev
   dpkg-dev file systemd debootstrap
   "php$php-dev" "php$php-cli" "php$php-cgi" libfcgi-bin php-parser
   unzip zip python3

@@ -1,13 +1,15 @@
 #!/usr/bin/env python3
 """Writes the deployment package that the package inspection benchmark reads.
 
-make_package.py <zip path> [<members> [<bytes per data file>]]
+make_package.py <zip path> [<members> [<bytes per data file> [<variant>]]]
 
 A descriptor with ten parameters of every kind, a 20 KB EULA, a 10 KB icon, an install
 script and a data/ tree of files of 10 KB each (or the size given) making up the number of
 members given (2,004 by default). The contents come from a fixed
 seed, so every run reads the same bytes; half of each data file is random bytes and half
-is text of random words, so deflate neither skips nor shrinks it to nothing.
+is text of random words, so deflate neither skips nor shrinks it to nothing. A variant
+number other than 0 puts a comment naming it in front of the descriptor's root element:
+packages of different variants read alike but hold different descriptor bytes.
 """
 import random
 import sys
@@ -114,11 +116,15 @@ def main():
     path = sys.argv[1]
     data_files = (int(sys.argv[2]) if len(sys.argv) > 2 else 2004) - FIXED_MEMBERS
     data_size = int(sys.argv[3]) if len(sys.argv) > 3 else DATA_FILE_SIZE
+    variant = int(sys.argv[4]) if len(sys.argv) > 4 else 0
+    descriptor = DESCRIPTOR
+    if variant:
+        descriptor = descriptor.replace("<package_descriptor>", f"<!-- variant {variant} -->\n<package_descriptor>", 1)
     rng = random.Random(SEED)
     # A PNG signature first, then bytes that hold NULs like a real image does.
     icon = b"\x89PNG\r\n\x1a\n" + rng.randbytes(ICON_SIZE - 8)
     with zipfile.ZipFile(path, "w") as archive:
-        add(archive, "package_descriptor.xml", DESCRIPTOR)
+        add(archive, "package_descriptor.xml", descriptor)
         add(archive, "docs/legal/eula.txt", words(rng, EULA_SIZE))
         add(archive, "images/icon.png", icon)
         add(archive, "scripts/install.sh", "#!/bin/sh\nexit 0\n")

@@ -1,13 +1,14 @@
 <?php
 // Timed inspections of a deployment package. Prints the elapsed nanoseconds.
 //
-// measure.php ours|ziparchive <package.zip> [<inspections>]
+// measure.php ours|ziparchive <package.zip>[,<package.zip>...] [<inspections>]
 //   ours:       YarlDeploymentPackage: construction, getInfo(), getRequiredParams()
 //   ziparchive: ZipArchive::open, getFromName of descriptor, EULA and icon, and
 //               simplexml_load_string of the descriptor
 // Without a count: one inspection, the first of a fresh process. With a count: as a
 // long-running server would serve requests, that many inspections one after the other in
 // this process, each with new objects, after as many untimed ones; prints the median.
+// Several packages are inspected in turn, one per inspection.
 // The results are checked after the clock stops, so that a failed read never passes for
 // a fast one.
 
@@ -51,19 +52,19 @@ function timed(callable $inspect, string $path, string $side): int
 }
 
 $side = $argv[1];
-$path = $argv[2];
+$paths = explode(',', $argv[2]);
 $count = (int) ($argv[3] ?? 0);
 $inspect = ['ours' => 'inspect_ours', 'ziparchive' => 'inspect_ziparchive'][$side];
 if ($count === 0) {
-    echo timed($inspect, $path, $side), "\n";
+    echo timed($inspect, $paths[0], $side), "\n";
     exit(0);
 }
 for ($i = 0; $i < $count; $i++) {
-    timed($inspect, $path, $side);
+    timed($inspect, $paths[$i % count($paths)], $side);
 }
 $times = [];
 for ($i = 0; $i < $count; $i++) {
-    $times[] = timed($inspect, $path, $side);
+    $times[] = timed($inspect, $paths[$i % count($paths)], $side);
 }
 sort($times);
 echo $times[intdiv($count, 2)], "\n";

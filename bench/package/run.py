@@ -13,6 +13,11 @@ First inspection in a fresh process: the whole process is timed, from spawn to e
 loading the module (or ZipArchive and SimpleXML) counts; each round takes the median of a
 few processes per side, as a single process often meets a scheduler pre-emption.
 
+A long-running process that inspects the same package again reads its descriptor once: the
+reader remembers the last descriptor it read. One more row at 100 members inspects two
+packages in turn whose descriptors differ by a comment, so every inspection reads its
+descriptor anew, as for a package not inspected just before.
+
 ZipArchive runs with TZ=UTC: with TZ unset, glibc's mktime checks /etc/localtime for every
 member libzip converts, a cost of the peer's set-up rather than of reading zips; that
 figure is kept as one extra row, labelled. Everything runs pinned to one CPU; the sides
@@ -33,6 +38,8 @@ SIZES = (100, 2004) if QUICK else (100, 2004, 20004, 60004)
 # Goals per request, TZ=UTC, by member count.
 REQUEST_GOALS = {100: 0.6, 2004: 0.2}
 FRESH_SIZES = (100, 2004)
+# The size of the row that inspects two packages in turn.
+ALTERNATE_SIZE = 100
 PROCESSES_PER_ROUND = 3 if QUICK else 5
 
 
@@ -91,6 +98,10 @@ def make_packages(work):
         data_bytes = 10240 if members <= 2004 else 1024
         run_output(["python3", os.path.join(HERE, "make_package.py"), path, str(members), str(data_bytes)])
         packages[members] = path
+    # The same package with other descriptor bytes.
+    path = os.path.join(work, f"package-{ALTERNATE_SIZE}-variant.zip")
+    run_output(["python3", os.path.join(HERE, "make_package.py"), path, str(ALTERNATE_SIZE), "10240", "1"])
+    packages["alternate"] = packages[ALTERNATE_SIZE] + "," + path
     return packages
 
 
@@ -105,13 +116,18 @@ def compared(row, figures):
 
 
 def per_request_rows(sides, packages):
-    """One row per package size with TZ=UTC, and the TZ-unset row; a size that fails (say,
-    a reader's bound) leaves its row without data and the others still run."""
-    cases = [(members, "UTC") for members in packages] + [(2004, None)]
+    """One row per package size with TZ=UTC, the two-packages row and the TZ-unset row; a
+    size that fails (say, a reader's bound) leaves its row without data and the others still
+    run."""
+    cases = [(members, "UTC") for members in SIZES] + [("alternate", "UTC"), (2004, None)]
     rows = []
     for members, tz in cases:
         goal = REQUEST_GOALS.get(members) if tz else None
-        if tz:
+        if members == "alternate":
+            row = Row(what(ALTERNATE_SIZE, "per request in a running process") + ", two packages in turn",
+                      "ZipArchive + SimpleXML, TZ=UTC (an extra row: every inspection reads its descriptor "
+                      "anew)", "info", "ns")
+        elif tz:
             row = Row(what(members, "per request in a running process"), "ZipArchive + SimpleXML, TZ=UTC",
                       "time" if goal else "info", "ns", goal)
         else:
@@ -119,7 +135,8 @@ def per_request_rows(sides, packages):
                       "ZipArchive + SimpleXML, TZ unset (an extra row: the peer stats /etc/localtime "
                       "per member)", "info", "ns")
         try:
-            figures = interleaved({side: sides.per_request(side, packages[members], inspections(members), tz)
+            count = inspections(ALTERNATE_SIZE if members == "alternate" else members)
+            figures = interleaved({side: sides.per_request(side, packages[members], count, tz)
                                    for side in ("ours", "ziparchive")}, ROUNDS,
                                   f"package: {members} members, TZ {tz or 'unset'}")
             rows.append(compared(row, figures))

@@ -16,16 +16,34 @@ void YDDescriptorReader::clear()
     _stack.clear();
     _capture = nullptr;
     _captureDepth = 0;
-    _errorText.clear();
+    _errorString.clear();
     _passedBound = false;
-    _name.clear();
-    _release.clear();
-    _icon.clear();
-    _eula.clear();
-    _parameters.clear();
+    _contents = Contents();
 }
 
+YDDescriptorReader::LastRead& YDDescriptorReader::lastRead()
+{
+    thread_local LastRead last;
+    return last;
+}
+
+// Only a successful read is remembered, so a failure is always parsed and explained anew.
 bool YDDescriptorReader::read(const QByteArray& xml)
+{
+    LastRead& last = lastRead();
+    if (!last.xml.isEmpty() && xml == last.xml) {
+        clear();
+        _contents = last.contents;
+        return true;
+    }
+    if (!parse(xml))
+        return false;
+    if (xml.size() <= REMEMBERED_SIZE)
+        last = {xml, _contents};
+    return true;
+}
+
+bool YDDescriptorReader::parse(const QByteArray& xml)
 {
     clear();
     QXmlStreamReader reader(xml);
@@ -69,7 +87,7 @@ bool YDDescriptorReader::read(const QByteArray& xml)
 bool YDDescriptorReader::fail(const QString& reason)
 {
     clear();
-    _errorText = reason;
+    _errorString = reason;
     _passedBound = true;
     return false;
 }
@@ -134,11 +152,11 @@ bool YDDescriptorReader::addParameter(const QXmlStreamReader& xml)
         return false;
     const QXmlStreamAttributes attributes = xml.attributes();
     YDParameterElement parameter;
-    parameter.id = attributes.value("id").toString();
-    parameter.display = attributes.value("display").toString();
-    parameter.required = attributes.value("required").toString();
-    parameter.type = attributes.value("type").toString();
-    _parameters.append(parameter);
+    parameter.id = attributes.value(QLatin1StringView("id")).toString();
+    parameter.display = attributes.value(QLatin1StringView("display")).toString();
+    parameter.required = attributes.value(QLatin1StringView("required")).toString();
+    parameter.type = attributes.value(QLatin1StringView("type")).toString();
+    _contents.parameters.append(parameter);
     return true;
 }
 
@@ -150,16 +168,16 @@ bool YDDescriptorReader::otherNode()
     if (parent == PARAMETERS) {
         if (!roomForParameter())
             return false;
-        _parameters.emplaceBack();
+        _contents.parameters.emplaceBack();
     } else if (parent == ENUMS) {
-        _parameters.last().options.append(QString());
+        _contents.parameters.last().options.append(QString());
     }
     return true;
 }
 
 bool YDDescriptorReader::roomForParameter()
 {
-    if (_parameters.size() < MAX_PARAMETERS)
+    if (_contents.parameters.size() < MAX_PARAMETERS)
         return true;
     return fail(QString("It declares more than %1 parameters.").arg(MAX_PARAMETERS));
 }
@@ -167,13 +185,13 @@ bool YDDescriptorReader::roomForParameter()
 QString* YDDescriptorReader::captureTarget(Role role)
 {
     switch (role) {
-    case NAME: return &_name;
-    case RELEASE: return &_release;
-    case ICON: return &_icon;
-    case EULA: return &_eula;
-    case DEFAULT_VALUE: return &_parameters.last().defaultValue.emplace();
-    case DESCRIPTION: return &_parameters.last().description.emplace();
-    case OPTION: return &_parameters.last().options.emplace_back();
+    case NAME: return &_contents.name;
+    case RELEASE: return &_contents.release;
+    case ICON: return &_contents.icon;
+    case EULA: return &_contents.eula;
+    case DEFAULT_VALUE: return &_contents.parameters.last().defaultValue.emplace();
+    case DESCRIPTION: return &_contents.parameters.last().description.emplace();
+    case OPTION: return &_contents.parameters.last().options.emplace_back();
     default: return nullptr;
     }
 }

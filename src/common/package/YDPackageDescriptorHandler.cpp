@@ -29,7 +29,7 @@ bool YDPackageDescriptorHandler::setContents(const QByteArray& bytes, const QStr
     // The parser honours the encoding the XML text declares, so the document may read
     // non-ASCII content differently from the raw text kept above.
     if (!_document.read(bytes)) {
-        setErrorString(_document.passedBound() ? QString("Bad XML file at %1. %2").arg(origin, _document.errorText())
+        setErrorString(_document.passedBound() ? QString("Bad XML file at %1. %2").arg(origin, _document.errorString())
                                                : QString("Bad XML file at %1").arg(origin));
         return false;
     }
@@ -81,10 +81,14 @@ QStringList YDPackageDescriptorHandler::createParametersIni() const
                                 << endl;
             return QStringList();
         }
-        yDebug3(YD_LOG) << "Converting parameter" << parameter->elementName()
-                        << "from the descriptor to ini entries" << endl;
+        YDebug line = yDebug3(YD_LOG);
+        if (line.active())
+            line << "Converting parameter" << parameter->elementName() << "from the descriptor to ini entries" << endl;
         lines << parameter->toYarlFormIni() << QString();
     }
-    yDebug3(YD_LOG) << "ini entries:" << lines.join('\n') << endl;
+    // Joining the lines costs more than the rest of the conversion: only when it is logged.
+    YDebug line = yDebug3(YD_LOG);
+    if (line.active())
+        line << "ini entries:" << lines.join('\n') << endl;
     return lines;
 }

@@ -22,9 +22,28 @@ bool YDPackageFile::read(const QString& path, QByteArray* contents, QString* err
     return true;
 }
 
-QString YDPackageFile::toText(const QByteArray& bytes)
+namespace {
+
+QByteArray beforeNul(const QByteArray& bytes)
 {
     const qsizetype nul = bytes.indexOf('\0');
-    const QByteArray text = nul < 0 ? bytes : bytes.left(nul);
+    return nul < 0 ? bytes : bytes.left(nul);
+}
+
+} // namespace
+
+QString YDPackageFile::toText(const QByteArray& bytes)
+{
+    const QByteArray text = beforeNul(bytes);
     return text.isValidUtf8() ? QString::fromUtf8(text) : QString::fromLatin1(text);
+}
+
+// Decoding valid UTF-8 drops only a leading byte order mark, so any other valid UTF-8
+// comes back from the round trip unchanged.
+QByteArray YDPackageFile::toUtf8(const QByteArray& bytes)
+{
+    const QByteArray text = beforeNul(bytes);
+    if (text.isValidUtf8() && !text.startsWith("\xEF\xBB\xBF"))
+        return text;
+    return toText(text).toUtf8();
 }

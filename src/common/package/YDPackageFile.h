@@ -19,6 +19,9 @@ public:
     // The bytes up to the first NUL as text: valid UTF-8 is taken as UTF-8, so that it
     // reaches scripts as the same bytes, anything else as Latin-1.
     static QString toText(const QByteArray& bytes);
+    // The same bytes as toText(bytes).toUtf8(), without the round trip through UTF-16 when
+    // the bytes can be passed on as they are.
+    static QByteArray toUtf8(const QByteArray& bytes);
 };
 
 #endif

@@ -61,7 +61,13 @@ QString YDPackageHandler::getApplicationVersion()
 QString YDPackageHandler::getApplicationEula()
 {
     initData();
-    return _appEula;
+    return YDPackageFile::toText(_appEula);
+}
+
+QByteArray YDPackageHandler::getApplicationEulaUtf8()
+{
+    initData();
+    return YDPackageFile::toUtf8(_appEula);
 }
 
 QString YDPackageHandler::getPrerequisites()
@@ -196,11 +202,6 @@ bool YDPackageHandler::initData()
     _isOk = false;
     yDebug3(YD_LOG) << "YDPackageHandler::initData" << endl;
 
-    const QFileInfo package(_packageFile);
-    if (!package.exists() || !package.isReadable()) {
-        fail(YD_ERROR_FILE_ERROR, QString("Can't read package file %1.").arg(_packageFile));
-        return false;
-    }
     // One archive, opened once, for the three members.
     YDZipExtractor archive(_packageFile);
     archive.keepArchiveOpen();
@@ -222,10 +223,8 @@ bool YDPackageHandler::initData()
     _appName = descriptor.getApplicationName();
     _preqsXml = descriptor.getPrerequisites();
 
-    QByteArray eula;
-    if (!readMember(archive, descriptor.getApplicationEula(), "eula", &eula))
+    if (!readMember(archive, descriptor.getApplicationEula(), "eula", &_appEula))
         return false;
-    _appEula = YDPackageFile::toText(eula);
     if (!readMember(archive, descriptor.getApplicationIcon(), "icon", &_appIcon))
         return false;
     _isOk = true;
@@ -235,9 +234,14 @@ bool YDPackageHandler::initData()
 void YDPackageHandler::failReadingDescriptor(const YDZipExtractor& archive)
 {
     switch (archive.failure()) {
-    case YDZipExtractor::ARCHIVE_UNREADABLE:
-        fail(YD_ERROR_FILE_ERROR, archive.errorString());
+    case YDZipExtractor::ARCHIVE_UNREADABLE: {
+        // Asked only now, so that reading a good package costs no extra system calls.
+        const QFileInfo package(_packageFile);
+        fail(YD_ERROR_FILE_ERROR, !package.exists() || !package.isReadable()
+                                      ? QString("Can't read package file %1.").arg(_packageFile)
+                                      : archive.errorString());
         break;
+    }
     case YDZipExtractor::MEMBER_MISSING:
         fail(YD_ERROR_FILE_ERROR, QString("%1 holds no %2").arg(_packageFile, DESCRIPTOR_FILE));
         break;

@@ -29,6 +29,8 @@ public:
     QString getApplicationName();
     QString getApplicationVersion();
     QString getApplicationEula();
+    // The same text in UTF-8, for callers that want bytes.
+    QByteArray getApplicationEulaUtf8();
     QString getPrerequisites();
     QByteArray getApplicationIcon();
     // The form description lines of the package's parameters.
@@ -72,7 +74,8 @@ private:
     QStringList _packageParameters;
     QString _preqsXml;
     QString _appName;
-    QString _appEula;
+    // As read from the member; the text is made from it on request.
+    QByteArray _appEula;
     QByteArray _appIcon;
 };
 

@@ -53,25 +53,40 @@ YDPackageParameter* YDPackageParameter::fromXml(const YDParameterElement& elemen
 
 QString YDPackageParameter::elementName() const
 {
-    return _display.mid(_display.lastIndexOf('.') + 1);
+    return label().toString();
+}
+
+QStringView YDPackageParameter::label() const
+{
+    return QStringView(_display).mid(_display.lastIndexOf('.') + 1);
 }
 
 // Built with QStringBuilder, so each line is allocated once rather than once per part.
-QString YDPackageParameter::elementLine(const QString& key, const QString& value) const
+QString YDPackageParameter::elementLine(QStringView key, QStringView value) const
 {
     return u"elements." % _id % u'.' % key % u'=' % value;
 }
 
+QString YDPackageParameter::quotedLine(QStringView key, QStringView value) const
+{
+    return u"elements." % _id % u'.' % key % u"=\"" % value % u'"';
+}
+
+QString YDPackageParameter::labelLine() const
+{
+    return u"; " % label();
+}
+
 QStringList YDPackageParameter::toYarlFormIni() const
 {
-    const QString label = elementName();
     QStringList lines;
-    lines << "; " + label;
-    lines << elementLine("options.label", quoted(label + ":"));
-    lines << elementLine("options.required", _required ? "true" : "false");
+    lines.reserve(6);
+    lines << labelLine();
+    lines << quotedLine(u"options.label", QString(label() % u':'));
+    lines << elementLine(u"options.required", _required ? u"true" : u"false");
     if (_description)
-        lines << elementLine("options.description", quoted(*_description));
+        lines << quotedLine(u"options.description", *_description);
     if (_defaultValue)
-        lines << elementLine("options.value", quoted(*_defaultValue));
+        lines << quotedLine(u"options.value", *_defaultValue);
     return lines;
 }

@@ -44,8 +44,13 @@ public:
 
 protected:
     // One line "elements.<id>.<key>=<value>"; values are written as they are, unescaped.
-    QString elementLine(const QString& key, const QString& value) const;
-    static QString quoted(const QString& value) { return u'"' % value % u'"'; }
+    QString elementLine(QStringView key, QStringView value) const;
+    // The same with the value in double quotes: elements.<id>.<key>="<value>".
+    QString quotedLine(QStringView key, QStringView value) const;
+    // "; <label>", the comment line that opens a parameter's block.
+    QString labelLine() const;
+    // What elementName returns, without a copy.
+    QStringView label() const;
 
     QString _id;
     PARAMETER_TYPE _type;

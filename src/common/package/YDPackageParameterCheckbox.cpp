@@ -10,5 +10,5 @@ YDPackageParameterCheckbox::YDPackageParameterCheckbox(const QString& id, const 
 
 QStringList YDPackageParameterCheckbox::toYarlFormIni() const
 {
-    return YDPackageParameter::toYarlFormIni() << elementLine("type", quoted("checkbox"));
+    return YDPackageParameter::toYarlFormIni() << quotedLine(u"type", u"checkbox");
 }

@@ -14,7 +14,7 @@ QStringList YDPackageParameterChoice::toYarlFormIni() const
 {
     QStringList lines = YDPackageParameter::toYarlFormIni();
     for (const QString& option : _possibleValues)
-        lines << elementLine("options.multiOptions." + option, quoted(option));
-    lines << elementLine("type", quoted("select"));
+        lines << quotedLine(QString(u"options.multiOptions." % option), option);
+    lines << quotedLine(u"type", u"select");
     return lines;
 }

@@ -11,9 +11,9 @@ YDPackageParameterHidden::YDPackageParameterHidden(const QString& id, const QStr
 QStringList YDPackageParameterHidden::toYarlFormIni() const
 {
     QStringList lines;
-    lines << "; " + elementName();
-    lines << elementLine("type", quoted("hidden"));
+    lines << labelLine();
+    lines << quotedLine(u"type", u"hidden");
     if (_defaultValue)
-        lines << elementLine("options.value", quoted(*_defaultValue));
+        lines << quotedLine(u"options.value", *_defaultValue);
     return lines;
 }

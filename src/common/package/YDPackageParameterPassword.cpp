@@ -9,5 +9,5 @@ YDPackageParameterPassword::YDPackageParameterPassword(const QString& id, const 
 
 QStringList YDPackageParameterPassword::toYarlFormIni() const
 {
-    return YDPackageParameter::toYarlFormIni() << elementLine("type", quoted("password"));
+    return YDPackageParameter::toYarlFormIni() << quotedLine(u"type", u"password");
 }

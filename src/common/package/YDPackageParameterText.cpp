@@ -10,5 +10,5 @@ YDPackageParameterText::YDPackageParameterText(const QString& id, const QString&
 
 QStringList YDPackageParameterText::toYarlFormIni() const
 {
-    return YDPackageParameter::toYarlFormIni() << elementLine("type", quoted("text"));
+    return YDPackageParameter::toYarlFormIni() << quotedLine(u"type", u"text");
 }

@@ -8,10 +8,10 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <libdeflate.h>
 #include <memory>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <zlib.h>
 
 namespace {
 
@@ -42,10 +42,27 @@ const qsizetype DIRECTORY_WINDOW_SIZE = 64 * 1024;
 // than malloc's trim threshold (128 KB), so freeing them seldom shrinks the heap only for
 // the next read to grow it again and fault its pages back in.
 const qsizetype DATA_CHUNK_SIZE = 16 * 1024;
+// A deflated member up to this size, compressed and not, is inflated in one call from one
+// read: a package's descriptor, EULA and icon are, and the buffers stay small. Larger members
+// reach their consumer in pieces, which an extraction needs to check its deadline and quotas
+// as it writes.
+const quint64 WHOLE_INFLATE_LIMIT = 256 * 1024;
 
 quint16 le16(const uchar* p) { return quint16(p[0] | (p[1] << 8)); }
 quint32 le32(const uchar* p) { return quint32(le16(p)) | (quint32(le16(p + 2)) << 16); }
 quint64 le64(const uchar* p) { return quint64(le32(p)) | (quint64(le32(p + 4)) << 32); }
+
+// Setting a decompressor up costs more than inflating a small member, and it keeps no state
+// from one member to the next, so each thread sets one up once. Null when that fails.
+libdeflate_decompressor* threadDecompressor()
+{
+    struct Free
+    {
+        void operator()(libdeflate_decompressor* decompressor) const { libdeflate_free_decompressor(decompressor); }
+    };
+    thread_local const std::unique_ptr<libdeflate_decompressor, Free> decompressor(libdeflate_alloc_decompressor());
+    return decompressor.get();
+}
 
 } // namespace
 
@@ -89,21 +106,31 @@ YDZipArchive::YDZipArchive(const QString& path)
 
 bool YDZipArchive::fail(const QString& text)
 {
-    _errorText = text;
+    _errorString = text;
     return false;
 }
 
 bool YDZipArchive::readAt(quint64 offset, void* buffer, qsizetype size)
+{
+    if (readExactly(offset, buffer, size))
+        return true;
+    return fail(errno != 0 ? QString("cannot read %1: %2").arg(_path, strerror(errno))
+                           : QString("%1 ends unexpectedly").arg(_path));
+}
+
+// Without an error text: false with errno set, or with errno 0 when the file ends early.
+bool YDZipArchive::readExactly(quint64 offset, void* buffer, qsizetype size)
 {
     char* target = static_cast<char*>(buffer);
     while (size > 0) {
         const ssize_t count = ::pread(_fd.get(), target, size_t(size), off_t(offset));
         if (count < 0 && errno == EINTR)
             continue;
-        if (count < 0)
-            return fail(QString("cannot read %1: %2").arg(_path, strerror(errno)));
-        if (count == 0)
-            return fail(QString("%1 ends unexpectedly").arg(_path));
+        if (count <= 0) {
+            if (count == 0)
+                errno = 0;
+            return false;
+        }
         target += count;
         offset += quint64(count);
         size -= count;
@@ -231,12 +258,12 @@ bool YDZipArchive::setDirectory(quint64 offset, quint64 size, quint64 endRecordO
 void YDZipArchive::rewind()
 {
     _nextEntry = _directoryOffset;
-    _errorText.clear();
+    _errorString.clear();
 }
 
 bool YDZipArchive::memberAt(quint64 entryOffset, Member* member)
 {
-    _errorText.clear();
+    _errorString.clear();
     if (entryOffset < _directoryOffset || entryOffset >= _directoryEnd)
         return fail(QString("the central directory of %1 is damaged").arg(_path));
     _nextEntry = entryOffset;
@@ -257,8 +284,10 @@ bool YDZipArchive::nextMember(Member* member)
     const quint16 commentSize = le16(header + 32);
     const qsizetype entrySize = CENTRAL_HEADER_SIZE + nameSize + extraSize;
 
-    // Fetching the whole entry may move the window, so the header is read again from it.
-    header = directoryBytes(_nextEntry, entrySize);
+    // Fetching the whole entry may move the window, so the header is read again from it,
+    // unless the window holds the whole entry already, as it does for nearly every entry.
+    if (_nextEntry + quint64(entrySize) > _windowOffset + quint64(_window.size()))
+        header = directoryBytes(_nextEntry, entrySize);
     if (!header)
         return false;
     *member = Member();
@@ -339,12 +368,12 @@ bool YDZipArchive::readStored(const Member& member, quint64 dataOffset, const Da
     if (member.compressedSize != member.size)
         return fail("the stored member's sizes differ");
     QByteArray chunk(DATA_CHUNK_SIZE, Qt::Uninitialized);
-    uLong crc = crc32(0, nullptr, 0);
+    quint32 crc = 0;
     for (quint64 left = member.size; left > 0;) {
         const qsizetype count = qsizetype(std::min<quint64>(left, DATA_CHUNK_SIZE));
         if (!readAt(dataOffset, chunk.data(), count))
             return false;
-        crc = crc32(crc, reinterpret_cast<const Bytef*>(chunk.constData()), uInt(count));
+        crc = libdeflate_crc32(crc, chunk.constData(), size_t(count));
         if (!consume(chunk.constData(), count))
             return fail("the data could not be stored");
         dataOffset += quint64(count);
@@ -361,6 +390,9 @@ bool YDZipArchive::readCompressed(const Member& member, quint64 dataOffset, cons
 {
     if (member.method == YDZipDecompressor::DEFLATE64)
         return readThroughUnzipProgram(member, consume);
+    if (member.method == YDZipDecompressor::DEFLATED && member.size <= WHOLE_INFLATE_LIMIT
+        && member.compressedSize <= WHOLE_INFLATE_LIMIT && inflateWhole(member, dataOffset))
+        return consume(_wholeOutput.constData(), _wholeOutput.size()) || fail("the data could not be stored");
     const std::unique_ptr<YDZipDecompressor> decoder =
         YDZipDecompressor::create(member.method, member.size, member.flags);
     if (!decoder)
@@ -374,7 +406,7 @@ bool YDZipArchive::readCompressed(const Member& member, quint64 dataOffset, cons
     size_t available = 0;
     quint64 inputLeft = member.compressedSize;
     quint64 outputLeft = member.size;
-    uLong crc = crc32(0, nullptr, 0);
+    quint32 crc = 0;
     YDZipDecompressor::Status status = YDZipDecompressor::PROGRESS;
     while (status != YDZipDecompressor::STREAM_END) {
         if (available == 0 && inputLeft > 0) {
@@ -398,7 +430,7 @@ bool YDZipArchive::readCompressed(const Member& member, quint64 dataOffset, cons
             return fail(available == 0 ? "the member's compressed data ends early"
                                        : "the member's compressed data is damaged");
         outputLeft -= quint64(produced);
-        crc = crc32(crc, reinterpret_cast<const Bytef*>(output.constData()), uInt(produced));
+        crc = libdeflate_crc32(crc, output.constData(), produced);
         if (produced > 0 && !consume(output.constData(), qsizetype(produced)))
             return fail("the data could not be stored");
     }
@@ -407,6 +439,27 @@ bool YDZipArchive::readCompressed(const Member& member, quint64 dataOffset, cons
     if (crc != member.crc)
         return fail("the member fails its CRC check");
     return true;
+}
+
+// One read and one call of libdeflate, which inflates faster than zlib, into _wholeOutput.
+// False for any member that does not inflate cleanly to its recorded size and CRC: the
+// piece-by-piece read then finds out what is wrong with it and says so.
+bool YDZipArchive::inflateWhole(const Member& member, quint64 dataOffset)
+{
+    libdeflate_decompressor* const decompressor = threadDecompressor();
+    if (!decompressor)
+        return false;
+    _wholeInput.resize(qsizetype(member.compressedSize));
+    _wholeOutput.resize(qsizetype(member.size));
+    if (!readExactly(dataOffset, _wholeInput.data(), _wholeInput.size()))
+        return false;
+    size_t inputUsed = 0;
+    size_t produced = 0;
+    const libdeflate_result result = libdeflate_deflate_decompress_ex(
+        decompressor, _wholeInput.constData(), size_t(_wholeInput.size()), _wholeOutput.data(),
+        size_t(_wholeOutput.size()), &inputUsed, &produced);
+    return result == LIBDEFLATE_SUCCESS && produced == member.size
+        && libdeflate_crc32(0, _wholeOutput.constData(), produced) == member.crc;
 }
 
 // No maintained library decodes Deflate64, so the unzip program, which does, writes the
@@ -425,7 +478,7 @@ bool YDZipArchive::readThroughUnzipProgram(const Member& member, const DataConsu
     }
     const QByteArray archive = QFile::encodeName(_path.startsWith('-') ? "./" + _path : _path);
     quint64 outputLeft = member.size;
-    uLong crc = crc32(0, nullptr, 0);
+    quint32 crc = 0;
     bool tooLarge = false;
     bool stored = true;
     const int status = YDChildProcess::runReading("unzip", {"-p", archive, pattern}, [&](const char* data, qsizetype size) {
@@ -434,7 +487,7 @@ bool YDZipArchive::readThroughUnzipProgram(const Member& member, const DataConsu
             return false;
         }
         outputLeft -= quint64(size);
-        crc = crc32(crc, reinterpret_cast<const Bytef*>(data), uInt(size));
+        crc = libdeflate_crc32(crc, data, size_t(size));
         stored = consume(data, size);
         return stored;
     });

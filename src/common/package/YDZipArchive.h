@@ -54,23 +54,27 @@ public:
     // no zip archive.
     bool open();
     // The next central directory entry. False after the last one, and on a damaged entry,
-    // which leaves an error text.
+    // which leaves a reason in errorString.
     bool nextMember(Member* member);
     // Starts the walk again at the first entry and forgets an earlier error.
     void rewind();
     // The entry at an offset that nextMember reported earlier; the walk goes on after it.
     bool memberAt(quint64 entryOffset, Member* member);
-    // Decompresses the member and hands the data to the consumer. False, with an error text,
+    // Decompresses the member and hands the data to the consumer. False, with a reason,
     // when the data is damaged, larger or smaller than recorded, fails its CRC check, is
     // encrypted or uses a compression method that cannot be read. Deflate64 members are
     // read through the unzip program found on the command search path.
     bool readData(const Member& member, const DataConsumer& consume);
 
-    QString errorText() const { return _errorText; }
+    // Why the last call failed; empty after rewind and memberAt until something fails.
+    QString errorString() const { return _errorString; }
+    // The former name of errorString, for callers not yet moved to it.
+    QString errorText() const { return _errorString; }
 
 private:
     bool fail(const QString& text);
     bool readAt(quint64 offset, void* buffer, qsizetype size);
+    bool readExactly(quint64 offset, void* buffer, qsizetype size);
     const uchar* directoryBytes(quint64 offset, qsizetype size);
     bool readEndRecord();
     static qsizetype findEndRecord(const QByteArray& tail, bool acceptShortComment);
@@ -79,6 +83,7 @@ private:
     bool readExtraFields(QByteArrayView extra, Member* member);
     bool readStored(const Member& member, quint64 dataOffset, const DataConsumer& consume);
     bool readCompressed(const Member& member, quint64 dataOffset, const DataConsumer& consume);
+    bool inflateWhole(const Member& member, quint64 dataOffset);
     bool readThroughUnzipProgram(const Member& member, const DataConsumer& consume);
 
     QString _path;
@@ -89,7 +94,10 @@ private:
     quint64 _nextEntry;
     QByteArray _window;
     quint64 _windowOffset;
-    QString _errorText;
+    // For small deflated members, read and inflated whole; kept for the next member.
+    QByteArray _wholeInput;
+    QByteArray _wholeOutput;
+    QString _errorString;
 };
 
 #endif

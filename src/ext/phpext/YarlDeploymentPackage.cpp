@@ -74,7 +74,7 @@ ZEND_METHOD(YarlDeploymentPackage, getInfo)
         addBytes(return_value, "name", handler->getApplicationName().toUtf8());
         addBytes(return_value, "version", handler->getApplicationVersion().toUtf8());
         addBytes(return_value, "icon", handler->getApplicationIcon());
-        addBytes(return_value, "eulaContent", handler->getApplicationEula().toUtf8());
+        addBytes(return_value, "eulaContent", handler->getApplicationEulaUtf8());
         zval userData;
         array_init(&userData);
         add_assoc_zval(return_value, "userData", &userData);

@@ -79,6 +79,50 @@ TEST_F(DescriptorTest, WorkedExampleGivesTheFormDescriptionLineForLine)
     EXPECT_EQ(1, log.linesStartingWith("DBG3", "ini entries: ; Database host").size());
 }
 
+// A thread remembers the last descriptor it read well: the same bytes give the same
+// results without a parse, and bytes that differ in anything are parsed for themselves.
+TEST(DescriptorReader, RereadingGivesWhatAParseGives)
+{
+    const QByteArray shop(WORKED_EXAMPLE_DESCRIPTOR);
+    QByteArray shoq = shop;
+    shoq.replace("<name>Shop</name>", "<name>Shoq</name>");
+    QByteArray broken = shop;
+    broken.replace("</package_descriptor>", "</package_descriptor");
+    struct Step
+    {
+        QByteArray xml;
+        bool ok;
+        const char* name;
+        qsizetype parameters;
+    };
+    const QList<Step> steps = {
+        {shop, true, "Shop", 2},
+        {shop, true, "Shop", 2},
+        {shoq, true, "Shoq", 2},
+        {broken, false, "", 0},
+        {broken, false, "", 0},
+        {"<d><name>Other</name></d>", true, "Other", 0},
+        {shop, true, "Shop", 2},
+    };
+    for (const Step& step : steps) {
+        YDDescriptorReader reader;
+        EXPECT_EQ(step.ok, reader.read(step.xml)) << step.xml.left(60).toStdString();
+        EXPECT_EQ(step.name, reader.name());
+        ASSERT_EQ(step.parameters, reader.parameters().size());
+        if (step.parameters == 2) {
+            EXPECT_EQ("db_host", reader.parameters()[0].id);
+            EXPECT_EQ("localhost", reader.parameters()[0].defaultValue.value_or(""));
+            EXPECT_EQ(QStringList({"basic", "full"}), reader.parameters()[1].options);
+        }
+    }
+    // The handler above the reader still writes the whole form description.
+    for (int i = 0; i < 2; ++i) {
+        YDPackageDescriptorHandler handler;
+        ASSERT_TRUE(handler.setContents(shop, "package_descriptor.xml"));
+        EXPECT_EQ(WORKED_EXAMPLE_FORM, linesAsText(handler.createParametersIni()));
+    }
+}
+
 TEST_F(DescriptorTest, ReadsNameVersionIconAndEulaFromFirstChildElements)
 {
     ASSERT_TRUE(open(R"(<other_root>

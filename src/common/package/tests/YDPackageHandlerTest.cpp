@@ -1,6 +1,7 @@
 #include "PackageFixtures.h"
 #include "PackageTestSupport.h"
 #include "TestZipWriter.h"
+#include "YDPackageFile.h"
 #include "YDPackageHandler.h"
 
 #include <QDir>
@@ -341,6 +342,28 @@ TEST_F(PackageInspectionTest, EulaThatIsNotUtf8IsLatin1UpToTheFirstNul)
     const auto handler = handlerFor(PackageFixtures::package("latin1_eula"));
     EXPECT_TRUE(handler->isOk());
     EXPECT_EQ(QString::fromUtf8("Licence accept\xc3\xa9" "e"), handler->getApplicationEula());
+}
+
+// The EULA reaches scripts as UTF-8 bytes taken as they are where that gives the same
+// bytes as decoding and encoding them again.
+TEST(PackageFile, Utf8OfAMemberIsTheUtf8OfItsText)
+{
+    const QList<QByteArray> members = {
+        "",
+        "plain ASCII",
+        "Caf\xc3\xa9 \xe6\x97\xa5\xf0\x9f\x98\x80",
+        QByteArray("\xef\xbb\xbf" "byte order mark first"),
+        QByteArray("\xef\xbb\xbf\xef\xbb\xbf" "two of them"),
+        QByteArray("in the \xef\xbb\xbf" "middle"),
+        "Latin-1 accept\xe9" "e",
+        "surrogate \xed\xa0\x80 half",
+        "overlong \xc0\x80",
+        QByteArray("up to\0 the NUL", 15),
+        QByteArray("valid\0\xff after the NUL", 18),
+        "noncharacter \xef\xbf\xbe",
+    };
+    for (const QByteArray& member : members)
+        EXPECT_EQ(YDPackageFile::toText(member).toUtf8(), YDPackageFile::toUtf8(member)) << member.toHex().toStdString();
 }
 
 TEST_F(PackageInspectionTest, ShellCharactersInMemberNamesRunNothing)

@@ -270,3 +270,53 @@ TEST(ZipArchiveMethods, Deflate64WithoutTheUnzipProgramFailsWithAReason)
               "No such file or directory",
               reader.errorString());
 }
+
+// Small deflated members are inflated whole and larger ones piece by piece: a damaged
+// member fails with the same reason either way.
+TEST(ZipArchiveMethods, DeflatedMembersFailAlikeWholeAndInPieces)
+{
+    struct Damage
+    {
+        const char* text;
+        std::function<void(TestZipWriter::Entry*)> apply;
+    };
+    const QList<Damage> damages = {
+        {"the member is larger than its recorded size", [](TestZipWriter::Entry* e) { e->recordedSize = e->data.size() - 1; }},
+        {"the member is smaller than its recorded size", [](TestZipWriter::Entry* e) { e->recordedSize = e->data.size() + 1; }},
+        {"the member fails its CRC check", [](TestZipWriter::Entry* e) { e->recordedCrc = TestZipWriter::crc(e->data) ^ 1; }},
+        {"the member's compressed data ends early", [](TestZipWriter::Entry* e) {
+             const QByteArray compressed = TestZipWriter::deflated(e->data);
+             e->compressedData = compressed.left(compressed.size() / 2);
+         }},
+        // A final block of the reserved type 3.
+        {"the member's compressed data is damaged", [](TestZipWriter::Entry* e) { e->compressedData = QByteArray("\x07\x00\x00\x00", 4); }},
+    };
+    QTemporaryDir dir;
+    for (const qsizetype size : {qsizetype(40 * 1024), qsizetype(1536 * 1024)}) {
+        QByteArray data = QByteArray("deflated member ").repeated(size / 16);
+        for (qsizetype i = 0; i < data.size(); i += 4099)
+            data[i] = char(i);
+        for (const Damage& damage : damages) {
+            TestZipWriter::Entry entry;
+            entry.name = "m.bin";
+            entry.data = data;
+            entry.deflate = true;
+            damage.apply(&entry);
+            TestZipWriter().add(entry).save(dir.filePath("p.zip"));
+            YDZipExtractor reader(dir.filePath("p.zip"));
+            QByteArray contents;
+            EXPECT_FALSE(reader.readMember("m.bin", &contents)) << size << " " << damage.text;
+            EXPECT_EQ(QString("cannot read member m.bin: ") + damage.text, reader.errorString()) << size;
+            EXPECT_TRUE(contents.isEmpty());
+        }
+        TestZipWriter::Entry intact;
+        intact.name = "m.bin";
+        intact.data = data;
+        intact.deflate = true;
+        TestZipWriter().add(intact).save(dir.filePath("p.zip"));
+        YDZipExtractor reader(dir.filePath("p.zip"));
+        QByteArray contents;
+        EXPECT_TRUE(reader.readMember("m.bin", &contents)) << reader.errorString().toStdString();
+        EXPECT_TRUE(contents == data) << size;
+    }
+}
