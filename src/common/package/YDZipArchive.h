@@ -68,8 +68,6 @@ public:
 
     // Why the last call failed; empty after rewind and memberAt until something fails.
     QString errorString() const { return _errorString; }
-    // The former name of errorString, for callers not yet moved to it.
-    QString errorText() const { return _errorString; }
 
 private:
     bool fail(const QString& text);

@@ -201,7 +201,7 @@ bool YDZipExtractor::openArchive()
         return true;
     auto archive = std::make_unique<YDZipArchive>(_archivePath);
     if (!archive->open())
-        return fail(archive->errorText(), ARCHIVE_UNREADABLE);
+        return fail(archive->errorString(), ARCHIVE_UNREADABLE);
     _archive = std::move(archive);
     return true;
 }
@@ -224,8 +224,8 @@ bool YDZipExtractor::walk(const QByteArray& pattern, bool wildcard, const Member
         if (!action(archive, member))
             return false;
     }
-    if (!archive.errorText().isEmpty())
-        return fail(archive.errorText());
+    if (!archive.errorString().isEmpty())
+        return fail(archive.errorString());
     _indexComplete = _indexComplete || indexing;
     return true;
 }
@@ -241,7 +241,7 @@ bool YDZipExtractor::lookUp(const QByteArray& name, const MemberAction& action, 
         if (entry.nameHash != hash)
             continue;
         if (!archive.memberAt(entry.entryOffset, &member))
-            return fail(archive.errorText());
+            return fail(archive.errorString());
         if (!matches(matchedName(member.name), name, false))
             continue;
         ++*matched;
@@ -270,7 +270,7 @@ bool YDZipExtractor::readIntoMemory(YDZipArchive& archive, const YDZipArchive::M
         }))
         return true;
     contents->clear();
-    return fail(QString("cannot read member %1: %2").arg(name, archive.errorText()));
+    return fail(QString("cannot read member %1: %2").arg(name, archive.errorString()));
 }
 
 bool YDZipExtractor::extractMember(YDZipArchive& archive, const YDZipArchive::Member& member,
@@ -348,7 +348,7 @@ bool YDZipExtractor::writeFile(YDZipArchive& archive, const YDZipArchive::Member
     // A bound or the deadline has already given its own reason.
     if (!read && _failure == NO_FAILURE)
         fail(QString("cannot extract %1: %2").arg(printable(member.name),
-                                                    writeError.isEmpty() ? archive.errorText() : writeError));
+                                                    writeError.isEmpty() ? archive.errorString() : writeError));
     // Permissions as stored, minus set-id and sticky bits, and always readable by us.
     if (done && member.unixMode && fchmod(file.get(), (*member.unixMode & 0777) | 0600) != 0)
         done = fail(QString("cannot set the permissions of %1: %2").arg(printable(member.name), strerror(errno)));
