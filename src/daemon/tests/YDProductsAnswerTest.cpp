@@ -1,0 +1,72 @@
+#include "DeploymentTest.h"
+
+#include "TestPackage.h"
+
+#include <QByteArray>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+namespace {
+
+// Runs statements on the registry file through a connection of its own, as a registry
+// written by an earlier daemon or changed by hand would hold them.
+void changeRegistry(const QString& path, const char* sql)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(SQLITE_OK, sqlite3_open(path.toUtf8().constData(), &db));
+    char* error = nullptr;
+    const int result = sqlite3_exec(db, sql, nullptr, nullptr, &error);
+    EXPECT_EQ(SQLITE_OK, result) << (error ? error : "");
+    sqlite3_free(error);
+    sqlite3_close(db);
+}
+
+} // namespace
+
+// The getProducts answer, byte for byte: member order, escaping (the solidus too),
+// non-ASCII text as UTF-8 (characters outside Latin-1 are stored as "?"), control
+// characters, quotes and backslashes in parameters, versions newest change first (ties in
+// the order stored), parameter sets in their serialised form (a stored text that does not
+// serialise back unchanged is given as the set read from it), an application without
+// versions, and rows that name no application or repeat a base URL.
+TEST_F(DeploymentTest, ProductsAnswerIsPinnedByteForByte)
+{
+    stage(QString::fromUtf8("B\xc3\xbcro \xe6\x97\xa5"), "1.0", QString::fromUtf8("/b\xc3\xbcro"));
+    TestPackage shop("Shop", "2.0");
+    const QJsonObject staged = call(stageRequest(
+        shop.build(), R"({"baseUrl":"\/shop","z":"x\/y"})",
+        R"({"quote":"say \"hi\"","back\\slash":"C:\\dir\\","ctl":"a\u0001b\nc\td\u001fe\u007f","n\u00e9":"\u00e9t\u00e9"})"));
+    ASSERT_EQ(1, staged["status"].toInt()) << staged["errorString"].toString().toStdString();
+    stage("Shop", "2.1");
+    changeRegistry(path("registry.db"),
+                   // Times that do not depend on the clock; 2.0 and 2.1 tie.
+                   "UPDATE APPLICATION_VERSION SET LAST_UPDATED = 1700000000 + (id = 1) * 5;"
+                   // No versions; Latin-1 text beyond ASCII in the name and base URL.
+                   "INSERT INTO APPLICATIONS VALUES (NULL, CAST(X'456D707479A0FF' AS TEXT), '/empty');"
+                   // Two rows with one base URL: the later one counts.
+                   "INSERT INTO APPLICATIONS VALUES (NULL, 'Old twin', '/twin');"
+                   "INSERT INTO APPLICATIONS VALUES (NULL, 'New twin', '/twin');"
+                   "INSERT INTO APPLICATION_VERSION VALUES (NULL, '0.9', 4, 2, 1600000000, NULL, NULL, NULL);"
+                   "INSERT INTO APPLICATION_VERSION VALUES (NULL, '1.0', 5, 1, 1600000001, '', 'b;#*2;#*a;#*1;#*',"
+                   " 'k;#*v;#*dangling');"
+                   "INSERT INTO APPLICATION_VERSION VALUES (NULL, '3.0', 99, 0, 1600000002, '', '', '');");
+    const QByteArray expected =
+        "{"
+        "\"\\/b\xc3\xbcro\":{\"baseUrl\":\"\\/b\xc3\xbcro\",\"name\":\"B\xc3\xbcro ?\",\"versions\":{"
+        "\"1.0\":{\"baseUrl\":\"\\/b\xc3\xbcro\",\"name\":\"B\xc3\xbcro ?\",\"status\":0,\"version\":\"1.0\","
+        "\"lastUpdated\":1700000005,\"userParams\":\"\",\"ydParams\":\"baseUrl;#*\\/b\xc3\xbcro;#*\"}}},"
+        "\"\\/empty\":{\"baseUrl\":\"\\/empty\",\"name\":\"Empty\xc2\xa0\xc3\xbf\",\"versions\":{}},"
+        "\"\\/shop\":{\"baseUrl\":\"\\/shop\",\"name\":\"Shop\",\"versions\":{"
+        "\"2.0\":{\"baseUrl\":\"\\/shop\",\"name\":\"Shop\",\"status\":0,\"version\":\"2.0\","
+        "\"lastUpdated\":1700000000,"
+        "\"userParams\":\"back\\\\slash;#*C:\\\\dir\\\\;#*ctl;#*a\\u0001b\\nc\\td\\u001Fe\x7f;#*n\xc3\xa9;#*\xc3\xa9t\xc3\xa9;#*"
+        "quote;#*say \\\"hi\\\";#*\","
+        "\"ydParams\":\"baseUrl;#*\\/shop;#*z;#*x\\/y;#*\"},"
+        "\"2.1\":{\"baseUrl\":\"\\/shop\",\"name\":\"Shop\",\"status\":0,\"version\":\"2.1\","
+        "\"lastUpdated\":1700000000,\"userParams\":\"\",\"ydParams\":\"baseUrl;#*\\/shop;#*\"}}},"
+        "\"\\/twin\":{\"baseUrl\":\"\\/twin\",\"name\":\"New twin\",\"versions\":{"
+        "\"1.0\":{\"baseUrl\":\"\\/twin\",\"name\":\"New twin\",\"status\":1,\"version\":\"1.0\","
+        "\"lastUpdated\":1600000001,\"userParams\":\"a;#*1;#*b;#*2;#*\",\"ydParams\":\"k;#*v;#*\"}}}"
+        "}";
+    EXPECT_EQ(expected, answer(R"({"cmd":"getProducts"})"));
+}
