@@ -89,7 +89,7 @@ QByteArray YDDaemonCommands::productsAnswer(Clock::time_point deadline)
         return QByteArray();
     }
     try {
-        return _service.productsJson().toUtf8();
+        return _service.productsJson();
     } catch (const YDDaemonError& e) {
         yDebugError(YD_LOG) << "Request getProducts failed:" << YDLogText::escaped(e.text()) << endl;
         return QByteArray();

@@ -1,6 +1,5 @@
 #include "YDDeploymentService.h"
 
-#include "JsonString.h"
 #include "YDCrashPoint.h"
 #include "YDApplicationId.h"
 #include "YDBaseUrlLocks.h"
@@ -144,12 +143,9 @@ std::unique_ptr<YDPackageHandler> YDDeploymentService::inspect(const QString& pa
     return package;
 }
 
-QString YDDeploymentService::productsJson()
+QByteArray YDDeploymentService::productsJson()
 {
-    QStringList members;
-    for (const YDApplication& application : registry().applications())
-        members.append(jsonString(application.getBaseUrl()) + ":" + application.toJson());
-    return "{" + members.join(',') + "}";
+    return registry().productsJson();
 }
 
 QString YDDeploymentService::productJson(const QString& productId)

@@ -50,8 +50,8 @@ public:
     // The most a stage may unpack; the defaults until set.
     void setStageQuota(const YDStageQuota& quota) { _stageQuota = quota; }
 
-    // {"<base URL>":<product>,...}
-    QString productsJson();
+    // {"<base URL>":<product>,...} as UTF-8
+    QByteArray productsJson();
     QString productJson(const QString& productId);
 
     // Extracts the package's data/ as a new staged version of the application at the base

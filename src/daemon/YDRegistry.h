@@ -61,6 +61,8 @@ public:
     // Every application with its versions, by base URL, from one snapshot and a fixed
     // number of queries.
     QList<YDApplication> applications();
+    // The getProducts answer (YDProductsJson) from one snapshot and two queries.
+    QByteArray productsJson();
     QStringList baseUrls();
     // The application with its versions (newest change first); id -1 when there is none.
     YDApplication application(const QString& baseUrl);
@@ -88,6 +90,7 @@ private:
     [[noreturn]] void fail(const QString& what);
     // Prepares, binds the integers in order and runs a statement that returns no rows.
     void run(const char* sql, const QList<int>& values, const QString& what);
+    void requireAllRows(const QString& what);
     template <typename Result, typename Read>
     Result snapshot(Read read);
 
