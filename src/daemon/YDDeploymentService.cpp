@@ -99,9 +99,20 @@ private:
 YDDeploymentService::YDDeploymentService(YDRegistry& registry, YDInstallTree& tree, const QString& packageWorkDir)
     : _registry(registry), _mainThread(std::this_thread::get_id()), _tree(tree), _packageWorkDir(packageWorkDir)
 {
+    listenForCommits(_registry);
 }
 
-YDDeploymentService::~YDDeploymentService() = default;
+YDDeploymentService::~YDDeploymentService()
+{
+    _registry.setCommitListener(nullptr);
+}
+
+// Every committed change voids the kept getProducts answer before the command that made
+// it answers, still holding its locks.
+void YDDeploymentService::listenForCommits(YDRegistry& registry)
+{
+    registry.setCommitListener([this] { _productsCache.invalidate(); });
+}
 
 YDRegistry& YDDeploymentService::registry()
 {
@@ -113,6 +124,7 @@ YDRegistry& YDDeploymentService::registry()
     if (!own) {
         auto opened = std::make_unique<YDRegistry>();
         opened->open(_registry.path());
+        listenForCommits(*opened);
         own = std::move(opened);
     }
     return *own;
@@ -143,9 +155,16 @@ std::unique_ptr<YDPackageHandler> YDDeploymentService::inspect(const QString& pa
     return package;
 }
 
+// The ticket is taken before the registry is read, so that a change committed meanwhile
+// keeps the answer from being kept.
 QByteArray YDDeploymentService::productsJson()
 {
-    return registry().productsJson();
+    const YDProductsCache::Ticket ticket = _productsCache.lookup();
+    if (!ticket.answer.isNull())
+        return ticket.answer;
+    const QByteArray answer = registry().productsJson();
+    _productsCache.store(ticket, answer);
+    return answer;
 }
 
 QString YDDeploymentService::productJson(const QString& productId)
@@ -352,6 +371,8 @@ void YDDeploymentService::finish(const YDRegistry::JournalEntry& entry)
 
 void YDDeploymentService::recover()
 {
+    // A registry changed while no daemon ran is read afresh.
+    _productsCache.invalidate();
     for (const YDRegistry::JournalEntry& entry : registry().journal()) {
         yDebugWarning(YD_LOG) << "Finishing" << entry.action << "of" << YDLogText::escaped(entry.baseUrl)
                               << YDLogText::escaped(entry.version)

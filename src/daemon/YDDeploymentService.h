@@ -7,6 +7,7 @@
 #include "YDStageQuota.h"
 
 #include "YDBaseUrlLocks.h"
+#include "YDProductsCache.h"
 
 #include <QString>
 #include <chrono>
@@ -50,7 +51,9 @@ public:
     // The most a stage may unpack; the defaults until set.
     void setStageQuota(const YDStageQuota& quota) { _stageQuota = quota; }
 
-    // {"<base URL>":<product>,...} as UTF-8
+    // {"<base URL>":<product>,...} as UTF-8; kept from one call to the next until the daemon
+    // commits a change (it owns its registry: rows that another process writes while it
+    // runs are not seen until then).
     QByteArray productsJson();
     QString productJson(const QString& productId);
 
@@ -72,6 +75,7 @@ public:
 
 private:
     YDRegistry& registry();
+    void listenForCommits(YDRegistry& registry);
     std::unique_ptr<YDPackageHandler> inspect(const QString& packagePath, QString* name, QString* version,
                                               Clock::time_point deadline);
     void finish(const YDRegistry::JournalEntry& entry);
@@ -96,6 +100,7 @@ private:
     std::condition_variable _inspectionDone;
     bool _inspecting = false;
     YDBaseUrlLocks _locks;
+    YDProductsCache _productsCache;
 };
 
 #endif

@@ -95,6 +95,8 @@ void YDRegistry::Transaction::commit()
     if (_registry._db.error() != 0)
         _registry.fail("commit a change");
     _done = true;
+    if (_registry._commitListener)
+        _registry._commitListener();
 }
 
 // Several queries that have to see one state of the registry: outside a change they read

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 // The daemon's registry of deployed applications and their versions: the application
 // store in one SQLite file, plus the daemon's own tables: the activations, from which a
@@ -57,6 +58,9 @@ public:
     // the registry opens its own.
     void open(const QString& path);
     QString path() const { return _path; }
+    // Called on the committing thread after every change that Transaction::commit() made
+    // lasting.
+    void setCommitListener(std::function<void()> listener) { _commitListener = std::move(listener); }
 
     // Every application with its versions, by base URL, from one snapshot and a fixed
     // number of queries.
@@ -97,6 +101,7 @@ private:
     YDDatabase _db;
     QString _path;
     bool _inTransaction = false;
+    std::function<void()> _commitListener;
 };
 
 #endif

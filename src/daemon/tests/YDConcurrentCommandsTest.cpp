@@ -33,13 +33,14 @@ protected:
         YDCrashPoint::arm(0);
     }
 
-    // Starts staging Shop 1.1 at /shop in a thread of its own and returns once it is held.
-    void holdAStage()
+    // Starts staging Shop 1.1 at /shop in a thread of its own and returns once it is held
+    // at the point: 1 before its transaction, 2 before its commit, 3 after it.
+    void holdAStage(int point = 1)
     {
         const QString package = _package.build();
         std::future<void> held = _held.get_future();
         std::shared_future<void> released = _released.get_future().share();
-        YDCrashPoint::arm(1, [this, released] {
+        YDCrashPoint::arm(point, [this, released] {
             _held.set_value();
             released.wait();
         });
@@ -67,6 +68,24 @@ protected:
             release();
         }
         return QJsonDocument::fromJson(answer.get()).object();
+    }
+
+    QStringList shopVersionsInProducts()
+    {
+        return answerSoon(R"({"cmd":"getProducts"})")["/shop"].toObject()["versions"].toObject().keys();
+    }
+
+    // Reads the products (an answer may be kept), holds a stage of /shop at the point and
+    // reads them again; then lets the stage finish and reads once more.
+    void expectProductsWhileHeldAt(int point, const QStringList& versionsWhileHeld)
+    {
+        EXPECT_EQ(QStringList({"1.0"}), shopVersionsInProducts());
+        holdAStage(point);
+        EXPECT_EQ(versionsWhileHeld, shopVersionsInProducts());
+        release();
+        _stager.join();
+        EXPECT_EQ(1, _stageAnswer["status"].toInt());
+        EXPECT_EQ(QStringList({"1.0", "1.1"}), shopVersionsInProducts());
     }
 
     static constexpr std::chrono::milliseconds TIME_LIMIT{500};
@@ -112,4 +131,16 @@ TEST_F(ConcurrentCommandsTest, ACommandThatCouldNotStartInTimeAnswersWithATimeOu
     EXPECT_EQ((QMap<QString, int>{{"1.0", STAGED}}), statuses("/shop"));
     // getProducts has no way to say so: its connection is closed without an answer.
     EXPECT_TRUE(_commands->answer(R"({"cmd":"getProducts"})", arrived).isNull());
+}
+
+// A read while a change is held answers the registry as it was before the commit or as it
+// is after it, also when an answer was kept from before; none is kept past the commit.
+TEST_F(ConcurrentCommandsTest, ProductsWhileAStageIsHeldBeforeItsCommitAnswerTheStateBefore)
+{
+    expectProductsWhileHeldAt(2, {"1.0"});
+}
+
+TEST_F(ConcurrentCommandsTest, ProductsWhileAStageIsHeldAfterItsCommitAnswerTheStateAfter)
+{
+    expectProductsWhileHeldAt(3, {"1.0", "1.1"});
 }

@@ -70,3 +70,26 @@ TEST_F(DeploymentTest, ProductsAnswerIsPinnedByteForByte)
         "}";
     EXPECT_EQ(expected, answer(R"({"cmd":"getProducts"})"));
 }
+
+// Each change is in the next answer, although the answer before it may be kept: it equals
+// what the registry gives when read afresh.
+TEST_F(DeploymentTest, EveryCommittedChangeIsInTheNextProductsAnswer)
+{
+    TestPackage first("Shop", "1.0");
+    TestPackage second("Shop", "1.1");
+    const QByteArray changes[] = {
+        stageRequest(first.build(), R"({"baseUrl":"\/shop"})"),
+        stageRequest(second.build(), R"({"baseUrl":"\/shop"})"),
+        idRequest("activate", "/shop@1.0"),
+        idRequest("activate", "/shop@1.1"),
+        idRequest("rollback", "/shop"),
+        idRequest("remove", "/shop"),
+    };
+    for (const QByteArray& change : changes) {
+        const QByteArray before = answer(R"({"cmd":"getProducts"})");
+        EXPECT_EQ(1, call(change)["status"].toInt()) << change.constData();
+        const QByteArray after = answer(R"({"cmd":"getProducts"})");
+        EXPECT_NE(before, after) << change.constData();
+        EXPECT_EQ(_registry->productsJson(), after) << change.constData();
+    }
+}
