@@ -99,19 +99,18 @@ private:
 YDDeploymentService::YDDeploymentService(YDRegistry& registry, YDInstallTree& tree, const QString& packageWorkDir)
     : _registry(registry), _mainThread(std::this_thread::get_id()), _tree(tree), _packageWorkDir(packageWorkDir)
 {
-    listenForCommits(_registry);
+    hookCommits(_registry);
 }
 
 YDDeploymentService::~YDDeploymentService()
 {
-    _registry.setCommitListener(nullptr);
+    _registry.setCommitHook(nullptr);
 }
 
-// Every committed change voids the kept getProducts answer before the command that made
-// it answers, still holding its locks.
-void YDDeploymentService::listenForCommits(YDRegistry& registry)
+// Every commit voids the kept getProducts answer in the same critical section.
+void YDDeploymentService::hookCommits(YDRegistry& registry)
 {
-    registry.setCommitListener([this] { _productsCache.invalidate(); });
+    registry.setCommitHook([this](const std::function<void()>& commit) { _productsCache.commitChange(commit); });
 }
 
 YDRegistry& YDDeploymentService::registry()
@@ -124,7 +123,7 @@ YDRegistry& YDDeploymentService::registry()
     if (!own) {
         auto opened = std::make_unique<YDRegistry>();
         opened->open(_registry.path());
-        listenForCommits(*opened);
+        hookCommits(*opened);
         own = std::move(opened);
     }
     return *own;

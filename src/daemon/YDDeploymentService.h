@@ -75,7 +75,7 @@ public:
 
 private:
     YDRegistry& registry();
-    void listenForCommits(YDRegistry& registry);
+    void hookCommits(YDRegistry& registry);
     std::unique_ptr<YDPackageHandler> inspect(const QString& packagePath, QString* name, QString* version,
                                               Clock::time_point deadline);
     void finish(const YDRegistry::JournalEntry& entry);

@@ -13,6 +13,14 @@ void YDProductsCache::store(const Ticket& ticket, const QByteArray& answer)
         _answer = answer;
 }
 
+void YDProductsCache::commitChange(const std::function<void()>& commit)
+{
+    const std::lock_guard<std::mutex> lock(_mutex);
+    commit();
+    ++_generation;
+    _answer = QByteArray();
+}
+
 void YDProductsCache::invalidate()
 {
     const std::lock_guard<std::mutex> lock(_mutex);

@@ -91,12 +91,16 @@ YDRegistry::Transaction::~Transaction()
 
 void YDRegistry::Transaction::commit()
 {
-    _registry._db.commit();
-    if (_registry._db.error() != 0)
-        _registry.fail("commit a change");
+    const auto commitNow = [this] {
+        _registry._db.commit();
+        if (_registry._db.error() != 0)
+            _registry.fail("commit a change");
+    };
+    if (_registry._commitHook)
+        _registry._commitHook(commitNow);
+    else
+        commitNow();
     _done = true;
-    if (_registry._commitListener)
-        _registry._commitListener();
 }
 
 // Several queries that have to see one state of the registry: outside a change they read

@@ -58,9 +58,10 @@ public:
     // the registry opens its own.
     void open(const QString& path);
     QString path() const { return _path; }
-    // Called on the committing thread after every change that Transaction::commit() made
-    // lasting.
-    void setCommitListener(std::function<void()> listener) { _commitListener = std::move(listener); }
+    // Every Transaction::commit() runs its commit through the hook, which calls it once, so
+    // that what is derived from the registry changes in the same critical section.
+    typedef std::function<void(const std::function<void()>& commit)> CommitHook;
+    void setCommitHook(CommitHook hook) { _commitHook = std::move(hook); }
 
     // Every application with its versions, by base URL, from one snapshot and a fixed
     // number of queries.
@@ -101,7 +102,7 @@ private:
     YDDatabase _db;
     QString _path;
     bool _inTransaction = false;
-    std::function<void()> _commitListener;
+    CommitHook _commitHook;
 };
 
 #endif

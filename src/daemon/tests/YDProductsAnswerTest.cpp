@@ -3,6 +3,11 @@
 #include "TestPackage.h"
 
 #include <QByteArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <algorithm>
+#include <atomic>
+#include <future>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -92,4 +97,30 @@ TEST_F(DeploymentTest, EveryCommittedChangeIsInTheNextProductsAnswer)
         EXPECT_NE(before, after) << change.constData();
         EXPECT_EQ(_registry->productsJson(), after) << change.constData();
     }
+}
+
+// Readers racing stages: each answer is whole, no reader ever gets fewer versions than it
+// has seen before, and once the stages are done the answer is the registry's.
+TEST_F(DeploymentTest, ProductsReadWhileChangesCommitNeverGoBack)
+{
+    std::atomic<bool> done{false};
+    const auto reader = [&] {
+        qsizetype seen = 0;
+        int wrong = 0;
+        while (!done) {
+            const QJsonDocument products = QJsonDocument::fromJson(_commands->answer(R"({"cmd":"getProducts"})"));
+            const qsizetype versions = products["/shop"]["versions"].toObject().size();
+            wrong += !products.isObject() || versions < seen;
+            seen = std::max(seen, versions);
+        }
+        return wrong;
+    };
+    std::future<int> first = std::async(std::launch::async, reader);
+    std::future<int> second = std::async(std::launch::async, reader);
+    for (int version = 0; version < 8; ++version)
+        stage("Shop", QString("1.%1").arg(version));
+    done = true;
+    EXPECT_EQ(0, first.get());
+    EXPECT_EQ(0, second.get());
+    EXPECT_EQ(_registry->productsJson(), answer(R"({"cmd":"getProducts"})"));
 }

@@ -1,6 +1,7 @@
 #include "YDProductsCache.h"
 
 #include <gtest/gtest.h>
+#include <stdexcept>
 
 TEST(YDProductsCache, KeepsAnAnswerUntilTheNextChange)
 {
@@ -23,4 +24,16 @@ TEST(YDProductsCache, DropsAnAnswerReadUnderATicketThatAChangeVoided)
     EXPECT_TRUE(cache.lookup().answer.isNull());
     cache.store(cache.lookup(), "{\"new\":1}");
     EXPECT_EQ("{\"new\":1}", cache.lookup().answer);
+}
+
+TEST(YDProductsCache, ACommitVoidsTheKeptAnswerUnlessItFails)
+{
+    YDProductsCache cache;
+    cache.store(cache.lookup(), "{}");
+    EXPECT_THROW(cache.commitChange([] { throw std::runtime_error("database is locked"); }), std::runtime_error);
+    EXPECT_EQ("{}", cache.lookup().answer);
+    bool committed = false;
+    cache.commitChange([&] { committed = true; });
+    EXPECT_TRUE(committed);
+    EXPECT_TRUE(cache.lookup().answer.isNull());
 }
