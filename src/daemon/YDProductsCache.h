@@ -29,6 +29,9 @@ public:
     void invalidate();
 
 private:
+    // With the mutex held.
+    void drop();
+
     mutable std::mutex _mutex;
     QByteArray _answer;
     unsigned long long _generation = 0;
