@@ -1,5 +1,6 @@
 #include "DeploymentTest.h"
 
+#include "JsonString.h"
 #include "TestPackage.h"
 
 #include <QByteArray>
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <future>
+#include <random>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -123,4 +125,81 @@ TEST_F(DeploymentTest, ProductsReadWhileChangesCommitNeverGoBack)
     EXPECT_EQ(0, first.get());
     EXPECT_EQ(0, second.get());
     EXPECT_EQ(_registry->productsJson(), answer(R"({"cmd":"getProducts"})"));
+}
+
+namespace {
+
+// Random registry rows from a fixed seed: texts of bytes that need escaping, Latin-1
+// beyond ASCII and NUL; parameter texts whole or broken; base URLs that repeat; versions
+// of no application; times that tie.
+class RandomRows
+{
+public:
+    explicit RandomRows(unsigned seed) : _random(seed) {}
+
+    void write(const QString& path, int applications, int versions)
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(SQLITE_OK, sqlite3_open(path.toUtf8().constData(), &db));
+        for (int i = 0; i < applications; ++i)
+            insert(db, "INSERT INTO APPLICATIONS VALUES (NULL, ?, ?)", {text(10), "/" + baseUrlText()});
+        for (int i = 0; i < versions; ++i) {
+            const int application = int(_random() % (applications + 1)) + 1;
+            const QByteArray row = QByteArray::number(application) + ", " + QByteArray::number(_random() % 3) + ", "
+                                   + QByteArray::number(1700000000 + _random() % 4);
+            insert(db, "INSERT INTO APPLICATION_VERSION VALUES (NULL, ?, " + row + ", '', ?, ?)",
+                   {text(5), parameters(), parameters()});
+        }
+        sqlite3_close(db);
+    }
+
+private:
+    static void insert(sqlite3* db, const QByteArray& sql, const QList<QByteArray>& texts)
+    {
+        sqlite3_stmt* statement = nullptr;
+        ASSERT_EQ(SQLITE_OK, sqlite3_prepare_v2(db, sql.constData(), -1, &statement, nullptr)) << sqlite3_errmsg(db);
+        for (int i = 0; i < texts.size(); ++i)
+            sqlite3_bind_text(statement, i + 1, texts[i].constData(), int(texts[i].size()), SQLITE_TRANSIENT);
+        EXPECT_EQ(SQLITE_DONE, sqlite3_step(statement)) << sqlite3_errmsg(db);
+        sqlite3_finalize(statement);
+    }
+
+    QByteArray pick(const QByteArray& alphabet, int most)
+    {
+        QByteArray text;
+        for (int n = int(_random() % (most + 1)); n > 0; --n)
+            text += alphabet[qsizetype(_random() % alphabet.size())];
+        return text;
+    }
+
+    QByteArray text(int most) { return pick(QByteArray("\0\x01\b\t\n\f\r\x1f \"/\\\x7f\x80\xa0\xe9\xff" "ab;#*", 23), most); }
+    QByteArray baseUrlText() { return pick("ab\xe9", 3); }
+
+    QByteArray parameters()
+    {
+        QByteArray serialized;
+        for (int n = int(_random() % 4); n > 0; --n)
+            serialized += text(4) + (_random() % 4 ? ";#*" : "");
+        return serialized;
+    }
+
+    std::mt19937 _random;
+};
+
+} // namespace
+
+// The answer written from the columns is the one the records give, also for rows that no
+// command writes.
+TEST_F(DeploymentTest, ProductsAnswerIsTheRecordsJsonForRandomRows)
+{
+    RandomRows(20240611).write(path("registry.db"), 120, 400);
+    QByteArray expected = "{";
+    for (const YDApplication& application : _registry->applications()) {
+        if (expected.size() > 1)
+            expected += ',';
+        expected += (jsonString(application.getBaseUrl()) + ':' + application.toJson()).toUtf8();
+    }
+    expected += '}';
+    ASSERT_GT(expected.size(), 10000);
+    EXPECT_EQ(expected, answer(R"({"cmd":"getProducts"})"));
 }
