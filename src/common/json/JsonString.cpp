@@ -1,6 +1,7 @@
 #include "JsonString.h"
 
 #include <algorithm>
+#include <array>
 
 namespace {
 
@@ -25,10 +26,18 @@ QLatin1StringView controlEscape(char16_t unit, char (&buffer)[6])
     }
 }
 
-bool escapedWithBackslash(char16_t unit)
+constexpr bool escapedWithBackslash(char16_t unit)
 {
     return unit == '"' || unit == '\\' || unit == '/';
 }
+
+// The Latin-1 characters that a literal holds as they are, one byte each in UTF-8.
+constexpr std::array<bool, 256> COPIED_AS_IS = [] {
+    std::array<bool, 256> copied{};
+    for (char16_t unit = 0x20; unit < 0x80; ++unit)
+        copied[unit] = !escapedWithBackslash(unit);
+    return copied;
+}();
 
 } // namespace
 
@@ -58,12 +67,13 @@ char* writeJsonString(char* out, QLatin1StringView text)
     *out++ = '"';
     for (const char c : text) {
         const uchar unit = uchar(c);
-        if (unit >= 0x80) {
+        if (COPIED_AS_IS[unit]) {
+            *out++ = c;
+        } else if (unit >= 0x80) {
             *out++ = char(0xC0 | (unit >> 6));
             *out++ = char(0x80 | (unit & 0x3F));
         } else if (unit >= 0x20) {
-            if (escapedWithBackslash(unit))
-                *out++ = '\\';
+            *out++ = '\\';
             *out++ = c;
         } else {
             char buffer[6];
