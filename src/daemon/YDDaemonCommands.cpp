@@ -71,7 +71,7 @@ std::optional<QByteArray> YDDaemonCommands::respond(const QByteArray& payload, b
         // The products travel bare; a failure of getProducts answers with the envelope like
         // any other, which no product map can be taken for (its members are base URLs).
         if (command == YDWireContract::GET_PRODUCTS)
-            return _service.productsJson().toUtf8();
+            return _service.productsJson();
         return successAnswer(run(request, command, deadline));
     } catch (const YDDaemonError& e) {
         // A client's mistake is worth a warning; the daemon's own failure is an error.

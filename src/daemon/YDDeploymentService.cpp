@@ -1,6 +1,5 @@
 #include "YDDeploymentService.h"
 
-#include "JsonString.h"
 #include "YDCrashPoint.h"
 #include "YDApplicationId.h"
 #include "YDBaseUrlLocks.h"
@@ -116,9 +115,19 @@ private:
 YDDeploymentService::YDDeploymentService(YDRegistry& registry, YDInstallTree& tree, const QString& packageWorkDir)
     : _registry(registry), _mainThread(std::this_thread::get_id()), _tree(tree), _packageWorkDir(packageWorkDir)
 {
+    hookCommits(_registry);
 }
 
-YDDeploymentService::~YDDeploymentService() = default;
+YDDeploymentService::~YDDeploymentService()
+{
+    _registry.setCommitHook(nullptr);
+}
+
+// Every commit voids the kept getProducts answer in the same critical section.
+void YDDeploymentService::hookCommits(YDRegistry& registry)
+{
+    registry.setCommitHook([this](const std::function<void()>& commit) { _productsCache.commitChange(commit); });
+}
 
 YDRegistry& YDDeploymentService::registry()
 {
@@ -130,6 +139,7 @@ YDRegistry& YDDeploymentService::registry()
     if (!own) {
         auto opened = std::make_unique<YDRegistry>();
         opened->open(_registry.path());
+        hookCommits(*opened);
         own = std::move(opened);
     }
     return *own;
@@ -159,12 +169,16 @@ void YDDeploymentService::inspect(const QString& packagePath, QString* name, QSt
     checkPackage(package, packagePath, name, version);
 }
 
-QString YDDeploymentService::productsJson()
+// The ticket is taken before the registry is read, so that a change committed meanwhile
+// keeps the answer from being kept.
+QByteArray YDDeploymentService::productsJson()
 {
-    QStringList members;
-    for (const YDApplication& application : registry().applications())
-        members.append(jsonString(application.getBaseUrl()) + ":" + application.toJson());
-    return "{" + members.join(',') + "}";
+    const YDProductsCache::Ticket ticket = _productsCache.lookup();
+    if (!ticket.answer.isNull())
+        return ticket.answer;
+    const QByteArray answer = registry().productsJson();
+    _productsCache.store(ticket, answer);
+    return answer;
 }
 
 QString YDDeploymentService::productJson(const QString& productId)
@@ -395,6 +409,8 @@ void YDDeploymentService::finish(const YDRegistry::JournalEntry& entry)
 
 void YDDeploymentService::recover()
 {
+    // A registry changed while no daemon ran is read afresh.
+    _productsCache.invalidate();
     for (const YDRegistry::JournalEntry& entry : registry().journal()) {
         yDebugWarning(YD_LOG) << "Finishing" << entry.action << "of" << YDLogText::escaped(entry.baseUrl)
                               << YDLogText::escaped(entry.version)

@@ -7,6 +7,7 @@
 #include "YDStageQuota.h"
 
 #include "YDBaseUrlLocks.h"
+#include "YDProductsCache.h"
 
 #include <QString>
 #include <chrono>
@@ -52,8 +53,10 @@ public:
     // The most a stage may unpack; the defaults until set.
     void setStageQuota(const YDStageQuota& quota) { _stageQuota = quota; }
 
-    // {"<base URL>":<product>,...}
-    QString productsJson();
+    // {"<base URL>":<product>,...} as UTF-8; kept from one call to the next until the daemon
+    // commits a change (it owns its registry: rows that another process writes while it
+    // runs are not seen until then).
+    QByteArray productsJson();
     QString productJson(const QString& productId);
 
     // Extracts the package's data/ as a new staged version of the application at the base
@@ -74,6 +77,7 @@ public:
 
 private:
     YDRegistry& registry();
+    void hookCommits(YDRegistry& registry);
     void inspect(const QString& packagePath, QString* name, QString* version, Clock::time_point deadline);
     void finish(const YDRegistry::JournalEntry& entry);
     static QString productBaseUrl(const QString& productId);
@@ -99,6 +103,7 @@ private:
     std::condition_variable _inspectionDone;
     bool _inspecting = false;
     YDBaseUrlLocks _locks;
+    YDProductsCache _productsCache;
 };
 
 #endif

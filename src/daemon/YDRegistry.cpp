@@ -1,6 +1,7 @@
 #include "YDRegistry.h"
 
 #include "YDDaemonError.h"
+#include "YDProductsJson.h"
 
 #include <QFile>
 #include <algorithm>
@@ -103,9 +104,15 @@ YDRegistry::Transaction::~Transaction()
 
 void YDRegistry::Transaction::commit()
 {
-    _registry._db.commit();
-    if (_registry._db.error() != 0)
-        _registry.fail("commit a change");
+    const auto commitNow = [this] {
+        _registry._db.commit();
+        if (_registry._db.error() != 0)
+            _registry.fail("commit a change");
+    };
+    if (_registry._commitHook)
+        _registry._commitHook(commitNow);
+    else
+        commitNow();
     _done = true;
 }
 
@@ -151,6 +158,34 @@ QList<YDApplication> YDRegistry::applications()
         }
         return result;
     });
+}
+
+QByteArray YDRegistry::productsJson()
+{
+    return snapshot<QByteArray>([this] {
+        YDProductsJson products;
+        YDDatabasePreparedStatementPtr applications(
+            _db.prepare("SELECT id, name, base_url FROM APPLICATIONS ORDER BY base_url, id"));
+        while (applications->step() && applications->hasRow())
+            products.addApplication(applications->getInt(0), applications->getLatin1(1), applications->getLatin1(2));
+        requireAllRows("read the applications");
+        YDDatabasePreparedStatementPtr versions(
+            _db.prepare("SELECT application_id, version, status, last_updated, user_params, yd_params"
+                        " FROM APPLICATION_VERSION ORDER BY id"));
+        while (versions->step() && versions->hasRow()) {
+            products.addVersion(versions->getInt(0), versions->getLatin1(1), versions->getInt(2),
+                                versions->getInt64(3), versions->getLatin1(4), versions->getLatin1(5));
+        }
+        requireAllRows("read the versions");
+        return products.finish();
+    });
+}
+
+// After stepping through a query's rows: fails unless the last step ended the query.
+void YDRegistry::requireAllRows(const QString& what)
+{
+    if (_db.error() != SQLITE_DONE)
+        fail(what);
 }
 
 QStringList YDRegistry::baseUrls()

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 // The daemon's registry of deployed applications and their versions: the application
 // store in one SQLite file, plus the daemon's own tables: the activations, from which a
@@ -62,10 +63,16 @@ public:
     // the registry opens its own.
     void open(const QString& path);
     QString path() const { return _path; }
+    // Every Transaction::commit() runs its commit through the hook, which calls it once, so
+    // that what is derived from the registry changes in the same critical section.
+    typedef std::function<void(const std::function<void()>& commit)> CommitHook;
+    void setCommitHook(CommitHook hook) { _commitHook = std::move(hook); }
 
     // Every application with its versions, by base URL, from one snapshot and a fixed
     // number of queries.
     QList<YDApplication> applications();
+    // The getProducts answer (YDProductsJson) from one snapshot and two queries.
+    QByteArray productsJson();
     QStringList baseUrls();
     // The application with its versions (newest change first); id -1 when there is none.
     YDApplication application(const QString& baseUrl);
@@ -93,12 +100,14 @@ private:
     [[noreturn]] void fail(const QString& what);
     // Prepares, binds the integers in order and runs a statement that returns no rows.
     void run(const char* sql, const QList<int>& values, const QString& what);
+    void requireAllRows(const QString& what);
     template <typename Result, typename Read>
     Result snapshot(Read read);
 
     YDDatabase _db;
     QString _path;
     bool _inTransaction = false;
+    CommitHook _commitHook;
 };
 
 #endif

@@ -120,6 +120,11 @@ YDPackageParameters YDPackageParameters::fromSerialized(QLatin1StringView text)
     return params;
 }
 
+bool YDPackageParameters::isSerializedForm(QLatin1StringView text)
+{
+    return serializesBackUnchanged(text);
+}
+
 bool YDPackageParameters::isUndecodedTextOf(QLatin1StringView text) const
 {
     return !_pending.isEmpty() && QLatin1StringView(_pending) == text;

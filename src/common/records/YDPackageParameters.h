@@ -33,6 +33,9 @@ public:
     static YDPackageParameters fromSerialized(QLatin1StringView text);
     // Whether serialize() gives exactly text; compares without building the text.
     bool isSerializedAs(QLatin1StringView text) const;
+    // Whether serialize() gives text back for the set read from it, as it does for any text
+    // that serialize() wrote.
+    static bool isSerializedForm(QLatin1StringView text);
     // Whether the set holds text, as read by fromSerialized() and not decoded since, so
     // that reading text again would give a set just like this one.
     bool isUndecodedTextOf(QLatin1StringView text) const;

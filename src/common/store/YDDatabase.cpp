@@ -40,8 +40,10 @@ bool YDDatabase::openDb(const char* dbpath)
     close();
     if (!dbpath)
         return false;
-    // A failed open still yields a handle that carries the error message.
-    const int result = sqlite3_open(dbpath, &_db);
+    // A failed open still yields a handle that carries the error message. The connection
+    // takes no lock of its own around each call: it serves one thread at a time.
+    const int result = sqlite3_open_v2(dbpath, &_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                                       nullptr);
     if (result != SQLITE_OK)
         return false;
     setBusyTimeout(BUSY_TIMEOUT_MS);

@@ -7,7 +7,8 @@ struct sqlite3;
 
 // A connection to the SQLite file that stores application and version records. Other
 // processes may open the same file; a writer waits up to BUSY_TIMEOUT_MS for another
-// one's lock before giving up.
+// one's lock before giving up. A connection and its statements serve one thread at a
+// time; threads that work at the same time open connections of their own.
 class YDDatabase
 {
 public:

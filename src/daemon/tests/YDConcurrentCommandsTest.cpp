@@ -36,14 +36,14 @@ protected:
     }
 
     // Starts staging Shop 1.1 at /shop in a thread of its own and returns once it is held
-    // after its extraction. The stage has a long deadline, so that it commits however
-    // long it was held.
-    void holdAStage()
+    // at the point: 2 after its extraction, 3 before its commit, 4 after it. The stage has
+    // a long deadline, so that it commits however long it was held.
+    void holdAStage(int point = 2)
     {
         const QString package = _package.build();
         std::future<void> held = _held.get_future();
         std::shared_future<void> released = _released.get_future().share();
-        YDCrashPoint::arm(2, [this, released] {
+        YDCrashPoint::arm(point, [this, released] {
             _held.set_value();
             released.wait();
         });
@@ -91,6 +91,24 @@ protected:
         }
         lines.sort();
         return lines;
+    }
+
+    QStringList shopVersionsInProducts()
+    {
+        return answerSoon(R"({"cmd":"getProducts"})")["/shop"].toObject()["versions"].toObject().keys();
+    }
+
+    // Reads the products (an answer may be kept), holds a stage of /shop at the point and
+    // reads them again; then lets the stage finish and reads once more.
+    void expectProductsWhileHeldAt(int point, const QStringList& versionsWhileHeld)
+    {
+        EXPECT_EQ(QStringList({"1.0"}), shopVersionsInProducts());
+        holdAStage(point);
+        EXPECT_EQ(versionsWhileHeld, shopVersionsInProducts());
+        release();
+        _stager.join();
+        EXPECT_EQ(1, _stageAnswer["status"].toInt());
+        EXPECT_EQ(QStringList({"1.0", "1.1"}), shopVersionsInProducts());
     }
 
     static constexpr std::chrono::milliseconds TIME_LIMIT{500};
@@ -200,4 +218,16 @@ TEST_F(ConcurrentCommandsTest, WaitingForTheRegistrysWriteLockEndsAtTheDeadline)
     }
     EXPECT_EQ(before.join('\n').toStdString(), registryAndFiles().join('\n').toStdString());
     expectSuccess(idRequest("activate", "/shop@1.0"));
+}
+
+// A read while a change is held answers the registry as it was before the commit or as it
+// is after it, also when an answer was kept from before; none is kept past the commit.
+TEST_F(ConcurrentCommandsTest, ProductsWhileAStageIsHeldBeforeItsCommitAnswerTheStateBefore)
+{
+    expectProductsWhileHeldAt(3, {"1.0"});
+}
+
+TEST_F(ConcurrentCommandsTest, ProductsWhileAStageIsHeldAfterItsCommitAnswerTheStateAfter)
+{
+    expectProductsWhileHeldAt(4, {"1.0", "1.1"});
 }

@@ -38,3 +38,24 @@ TEST(JsonAsciiString, EscapesEverythingOutsideAsciiButNotTheSolidus)
     for (const Case& c : cases)
         EXPECT_EQ(c.expected, jsonAsciiString(c.input).toLatin1()) << c.input.toStdString();
 }
+
+// Every byte alone and between plain runs gives the bytes of the QString literal, within
+// the room promised.
+TEST(WriteJsonString, WritesTheUtf8OfTheLiteralOfEveryLatin1Text)
+{
+    const auto written = [](const QByteArray& text) {
+        QByteArray json(jsonStringMaxSize(text.size()), Qt::Uninitialized);
+        json.truncate(writeJsonString(json.data(), QLatin1StringView(text)) - json.constData());
+        return json;
+    };
+    QByteArray all;
+    for (int byte = 0; byte < 256; ++byte) {
+        const QByteArray text = "ab" + QByteArray(1, char(byte)) + "cd";
+        all += text;
+        EXPECT_EQ(jsonString(QString(QLatin1StringView(text))).toUtf8(), written(text)) << byte;
+    }
+    EXPECT_EQ(jsonString(QString(QLatin1StringView(all))).toUtf8(), written(all));
+    EXPECT_EQ("\"\"", written(QByteArray()));
+    const QByteArray controls(5, '\x01');
+    EXPECT_EQ(jsonStringMaxSize(controls.size()), written(controls).size());
+}

@@ -188,3 +188,12 @@ TEST(YDPackageParameters, IsUndecodedTextOfOnlyTheTextReadAndOnlyUntilDecoded)
     EXPECT_FALSE(paramsOf({{"b", "2"}, {"a", "1"}}).isUndecodedTextOf(QLatin1StringView(text)));
     EXPECT_FALSE(YDPackageParameters().isUndecodedTextOf(QLatin1StringView("")));
 }
+
+TEST(YDPackageParameters, IsSerializedFormExactlyWhenSerialisingTheSetReadGivesTheTextBack)
+{
+    for (const QByteArray& text : textsOfTokens(5)) {
+        const QLatin1StringView view(text);
+        const QString serialized = YDPackageParameters::fromSerialized(QString(view)).serialize();
+        EXPECT_EQ(serialized == QString(view), YDPackageParameters::isSerializedForm(view)) << text.constData();
+    }
+}
