@@ -62,14 +62,27 @@ in_tree() {
     PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin "$@"
 }
 
-# copy_checkout SOURCE TARGET: replaces TARGET with the files of the checkout SOURCE that git
-# tracks or would track (committed or not, deletions included); modification times are kept,
-# so an unchanged file is not rebuilt.
+# copy_checkout SOURCE TARGET: makes TARGET hold the files of the checkout SOURCE that git
+# tracks or would track (committed or not, deletions included). A file whose bytes differ
+# from TARGET's copy is written anew with the time of copying, so the tree's build folder
+# rebuilds it whichever checkout (and whichever file times) built it last; an unchanged
+# file keeps its time and is not rebuilt.
 copy_checkout() {
-  local source=$1 target=$2
-  rm -rf "$target"
-  mkdir -p "$target"
+  local source=$1 target=$2 staging file
+  staging=$(mktemp -d)
   (cd "$source" && git ls-files -z --cached --others --exclude-standard \
      | while IFS= read -r -d '' file; do [ -e "$file" ] && printf '%s\0' "$file"; done \
-     | tar --null --files-from=- -cf -) | tar -xf - -C "$target"
+     | tar --null --files-from=- -cf -) | tar -xf - -C "$staging"
+  mkdir -p "$target"
+  while IFS= read -r -d '' file; do
+    if ! cmp -s "$staging/$file" "$target/$file"; then
+      mkdir -p "$(dirname "$target/$file")"
+      rm -f "$target/$file"
+      cp --no-dereference --preserve=mode "$staging/$file" "$target/$file"
+    fi
+  done < <(cd "$staging" && find . \( -type f -o -type l \) -print0)
+  while IFS= read -r -d '' file; do
+    [ -e "$staging/$file" ] || [ -L "$staging/$file" ] || rm -f "$target/$file"
+  done < <(cd "$target" && find . \( -type f -o -type l \) -print0)
+  rm -rf "$staging"
 }
