@@ -13,10 +13,13 @@ YD_ERROR_CODE YDExtProtocol::transportFailureCode(const YDRequestConnection* con
 
 QByteArray YDExtProtocol::requestPayload(const char* requestName, const ProtocolRequestArgsList& args)
 {
-    QByteArray payload = QByteArray("{\"") + YDWireContract::COMMAND + "\":\"" + requestName + '"';
+    // Appended in place: one allocation for a request without arguments.
+    QByteArray payload;
+    payload.reserve(64);
+    payload.append("{\"").append(YDWireContract::COMMAND).append("\":\"").append(requestName).append('"');
     for (const QPair<QString, QString>& arg : args)
-        payload += ",\"" + arg.first.toLatin1() + "\":" + arg.second.toLatin1();
-    return payload + '}';
+        payload.append(",\"").append(arg.first.toLatin1()).append("\":").append(arg.second.toLatin1());
+    return payload.append('}');
 }
 
 QByteArray YDExtProtocol::processRequest(YDRequestConnection* conn, const char* requestName,
@@ -52,7 +55,7 @@ bool YDExtProtocol::writeMessage(YDRequestConnection* conn, const QByteArray& ms
 
 QByteArray YDExtProtocol::readMessage(YDRequestConnection* conn)
 {
-    const QByteArray chunk = conn->readAll();
+    QByteArray chunk = conn->readAll();
     if (chunk.isEmpty()) {
         yDebugWarning(YD_LOG) << "Response from YD server was empty." << conn->errorString() << endl;
         setErrorCode(YD_ERROR_SERVER_ERR);
@@ -65,8 +68,8 @@ QByteArray YDExtProtocol::readMessage(YDRequestConnection* conn)
         setErrorCode(YD_ERROR_SERVER_ERR);
         return QByteArray();
     }
-    const int declaredLength = chunk.left(colon).toInt(); // 0 when it does not convert
-    const QByteArray responseSoFar = chunk.mid(colon + 1);
+    const int declaredLength = QByteArrayView(chunk).first(colon).toInt(); // 0 when it does not convert
+    const QByteArray responseSoFar = chunk.remove(0, colon + 1); // in place: the chunk is not needed again
     const qint64 missing = qint64(declaredLength) - responseSoFar.size();
     if (missing >= 1)
         return readRest(conn, responseSoFar, missing);

@@ -10,8 +10,17 @@ static YDPHPRequestResponse nullRecord(const char* reason)
     return YDPHPRequestResponse();
 }
 
+// The daemon's answer to every command that succeeds without data (getStatus, activate,
+// rollback, remove): read without a detour through json_decode, to the same record.
+static bool isBareSuccess(const QByteArray& response)
+{
+    return response == "{\"status\":1}" || response == "{\"status\":true}";
+}
+
 YDPHPRequestResponse jsonResponseToRequestResponse(const QByteArray& response)
 {
+    if (isBareSuccess(response))
+        return YDPHPRequestResponse(true, YD_ERROR_NO_ERROR, QString());
     YDZval decoded;
     jsonToPhp(response, decoded.get());
     if (Z_TYPE_P(decoded.get()) != IS_ARRAY)
