@@ -292,11 +292,19 @@ check "the server did restart (\"$restart_line\" in its log)" grep -q "$restart_
 check "$what under load loses no request: $(ab_value restart 'Complete requests') complete, $(ab_value restart 'Failed requests') failed, $(ab_value restart 'Non-2xx responses') not 200" \
   ab_clean restart $((requests * 2))
 
+# Copies are named by the second of their rotation, and a rotation whose copy name is
+# taken waits for the next second: the loads above may fit in one or two seconds. One more
+# load in a later second makes the log pass its size again and rotate under another name.
+sleep 1.1
+ab_run later "$requests" good
+ab_wait
+check "a later load of $(ab_value later 'Complete requests') inspections ends clean" ab_clean later "$requests"
+
 # --- the module's log ------------------------------------------------------------------
 
 log="$work/yarl-log/deployment_ext.log"
 copies=$(find "$work/yarl-log" -name 'deployment_ext_*.log' | wc -l)
-check "the log rotated several times under load ($copies copies of at most about 1 MB)" test "$copies" -ge 2
+check "the log rotated several times under load ($copies copies)" test "$copies" -ge 2
 check "the log and its copies belong to $web_user" \
   test -z "$(find "$work/yarl-log" -name 'deployment_ext*' ! -user "$web_user")"
 check "the rotation semaphore's key file belongs to $web_user" \
@@ -315,7 +323,7 @@ lines_lost() { # lines_lost PACKAGE EXPECTED: prints the count and reports it
   echo "     $1: $2 requests, $found lines in the log and its copies, $lost lost in the rotation window" >&2
   echo "$lost"
 }
-good_requests=$(($(ab_value good 'Complete requests') + $(ab_value restart 'Complete requests')))
+good_requests=$(($(ab_value good 'Complete requests') + $(ab_value restart 'Complete requests') + $(ab_value later 'Complete requests')))
 broken_requests=$(ab_value broken 'Complete requests')
 good_lost=$(lines_lost good "$good_requests")
 broken_lost=$(lines_lost broken "$broken_requests")
