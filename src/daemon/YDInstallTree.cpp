@@ -196,6 +196,17 @@ void YDInstallTree::erase(const QString& baseUrl)
     removeEmptyDirectories(baseUrl);
 }
 
+void YDInstallTree::eraseVersion(const QString& baseUrl, const QString& version)
+{
+    const QString dir = versionDir(baseUrl, version);
+    if (QFileInfo::exists(dir)) {
+        const QString aside = newWorkDir(REMOVING_PREFIX);
+        renameOrThrow(dir, aside + "/version");
+        YDCrashPoint::reached();
+        discard(aside);
+    }
+}
+
 void YDInstallTree::removeEmptyDirectories(const QString& baseUrl)
 {
     for (QString relative = baseUrl.mid(1); relative != "."; relative = QFileInfo(relative).path()) {

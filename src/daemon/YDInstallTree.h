@@ -53,6 +53,8 @@ public:
     // its parents below the root while they are empty; nested base URLs leave parents
     // such as <root>/apps for /apps/shop.
     void erase(const QString& baseUrl);
+    // Deletes one version's directory, moved out of the way in one step first.
+    void eraseVersion(const QString& baseUrl, const QString& version);
 
     // Clears what an interrupted run left: staging and removal directories, half-made
     // links of the applications at baseUrls.

@@ -221,6 +221,15 @@ void YDRegistry::updateVersion(YDApplicationVersion& version)
         fail("update the version " + version.getVersion());
 }
 
+void YDRegistry::removeVersion(const YDApplicationVersion& version)
+{
+    YDApplicationVersion record = version;
+    if (!record.erase(_db))
+        fail("remove the version " + version.getVersion());
+    run("DELETE FROM DAEMON_ACTIVATIONS WHERE version_id=?", {version.getId()},
+        "forget the activations of " + version.getVersion());
+}
+
 void YDRegistry::removeApplication(const YDApplication& application)
 {
     for (YDApplicationVersion version : application.getApplicationVersions()) {

@@ -81,6 +81,8 @@ public:
     // Inserts the version or updates the stored one with the same version text.
     void storeVersion(YDApplicationVersion& version);
     void updateVersion(YDApplicationVersion& version);
+    // The version's row and the activations that made it active.
+    void removeVersion(const YDApplicationVersion& version);
     // The application's rows, its versions' rows and its activations.
     void removeApplication(const YDApplication& application);
 
