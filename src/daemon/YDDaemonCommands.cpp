@@ -4,7 +4,7 @@
 
 #include "YDDaemonError.h"
 #include "YDDaemonRequest.h"
-#include "YDDeploymentService.h"
+#include "YDDeployment.h"
 #include "YDLog.h"
 #include "YDLogText.h"
 #include "YDParameterParser.h"
@@ -21,7 +21,7 @@ QByteArray successAnswer(const QString& data)
 
 } // namespace
 
-YDDaemonCommands::YDDaemonCommands(YDDeploymentService& service, std::chrono::milliseconds timeLimit)
+YDDaemonCommands::YDDaemonCommands(YDDeployment& service, std::chrono::milliseconds timeLimit)
     : _service(service), _timeLimit(timeLimit)
 {
 }
@@ -31,7 +31,7 @@ bool YDDaemonCommands::isRead(const QByteArray& payload)
     try {
         const QByteArray command = YDDaemonRequest::parse(payload).command();
         return command == YDWireContract::GET_PRODUCTS || command == YDWireContract::GET_PRODUCT_BY_ID
-               || command == YDWireContract::GET_STATUS;
+               || command == YDWireContract::GET_STATUS || command == YDWireContract::GET_NODES;
     } catch (const YDDaemonError&) {
         return true; // answered at once with its error
     }
@@ -104,6 +104,8 @@ QString YDDaemonCommands::run(const YDDaemonRequest& request, const QByteArray& 
         _service.rollback(request.text(YDWireContract::PRODUCT_ID), deadline);
         return QString();
     }
+    if (command == YDWireContract::GET_NODES)
+        return QString::fromUtf8(_service.nodesJson());
     if (command == YDWireContract::REMOVE) {
         _service.remove(request.text(YDWireContract::PRODUCT_ID), deadline);
         return QString();

@@ -9,7 +9,7 @@
 #include <optional>
 
 class YDDaemonRequest;
-class YDDeploymentService;
+class YDDeployment;
 
 // Turns one request payload into its answer payload (UTF-8 JSON). Every command but
 // getProducts answers with the envelope {"status":1,"data":...} or
@@ -25,7 +25,7 @@ class YDDaemonCommands
 public:
     typedef std::chrono::steady_clock Clock;
 
-    explicit YDDaemonCommands(YDDeploymentService& service,
+    explicit YDDaemonCommands(YDDeployment& service,
                               std::chrono::milliseconds timeLimit = std::chrono::milliseconds(30000));
 
     // arrived is when the request was complete.
@@ -42,7 +42,7 @@ private:
     // The answer's data, or an empty text for none.
     QString run(const YDDaemonRequest& request, const QByteArray& command, Clock::time_point deadline);
 
-    YDDeploymentService& _service;
+    YDDeployment& _service;
     std::chrono::milliseconds _timeLimit;
 };
 

@@ -8,12 +8,15 @@
 #include "YDLog.h"
 #include "YDLogText.h"
 #include "YDPackageHandler.h"
+#include "YDNodesJson.h"
 #include "YDRegistry.h"
+#include "YDVersionRetention.h"
 #include "YDZipExtractor.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QScopeGuard>
+#include <QSysInfo>
 #include <QStringList>
 #include <algorithm>
 #include <optional>
@@ -22,6 +25,7 @@ namespace {
 
 const char* const INSTALL = "install";
 const char* const ERASE = "erase";
+const char* const ERASE_VERSION = "erase-version";
 
 [[noreturn]] void refuse(const QString& text)
 {
@@ -186,6 +190,22 @@ QString YDDeploymentService::productJson(const QString& productId)
     return requireApplication(productId).toJson();
 }
 
+QByteArray YDDeploymentService::nodesJson()
+{
+    YDNodesJson::Node node;
+    node.name = QSysInfo::machineHostName();
+    node.live = true;
+    for (const YDApplication& application : registry().applications()) {
+        for (const YDApplicationVersion& version : application.getApplicationVersions()) {
+            node.versions.append({YDApplicationId::format(application.getBaseUrl(), version.getVersion()), QByteArray(),
+                                  YDNodesJson::stateOfStatus(version.getStatus()), QString()});
+        }
+    }
+    std::sort(node.versions.begin(), node.versions.end(),
+              [](const auto& a, const auto& b) { return a.applicationId < b.applicationId; });
+    return YDNodesJson::write({node});
+}
+
 QString YDDeploymentService::productBaseUrl(const QString& productId)
 {
     if (productId.contains('@'))
@@ -271,6 +291,7 @@ QString YDDeploymentService::stage(const QString& packagePath, YDPackageParamete
     if (install.staging.isEmpty())
         refuseExtraction(archive, packagePath);
     YDCrashPoint::reached();
+    QList<YDRegistry::JournalEntry> retired;
     try {
         YDRegistry::Transaction transaction(registry(), deadline);
         if (isNew) {
@@ -290,6 +311,7 @@ QString YDDeploymentService::stage(const QString& packagePath, YDPackageParamete
         record.setYdParams(yarlParams);
         registry().storeVersion(record);
         registry().addJournalEntry(install);
+        retired = retire(baseUrl);
         YDCrashPoint::reached();
         commitInTime(transaction, deadline);
     } catch (const YDDaemonError&) {
@@ -297,6 +319,8 @@ QString YDDeploymentService::stage(const QString& packagePath, YDPackageParamete
         throw;
     }
     finish(install);
+    for (const YDRegistry::JournalEntry& entry : retired)
+        finish(entry);
     yDebugNotice(YD_LOG) << "Staged" << YDApplicationId::format(baseUrl, version) << "from" << YDLogText::escaped(packagePath) << endl;
     return versionNamed(registry().application(baseUrl), version)->toJson();
 }
@@ -357,9 +381,41 @@ void YDDeploymentService::switchTo(const YDApplication& application, YDApplicati
     }
     target.setStatus(STATUS_ACTIVE);
     registry().updateVersion(target);
+    const QList<YDRegistry::JournalEntry> retired = retire(application.getBaseUrl());
     YDCrashPoint::reached();
     commitInTime(transaction, deadline);
     YDCrashPoint::reached();
+    for (const YDRegistry::JournalEntry& entry : retired)
+        finish(entry);
+}
+
+QList<YDRegistry::JournalEntry> YDDeploymentService::retire(const QString& baseUrl)
+{
+    QList<YDRegistry::JournalEntry> entries;
+    const YDApplication application = registry().application(baseUrl);
+    const std::optional<YDApplicationVersion> active = activeVersion(application);
+    int rollbackTarget = -1;
+    for (const YDRegistry::Activation& activation : registry().activations(application.getPersistencyId())) {
+        if (!active || activation.versionId != active->getId()) {
+            rollbackTarget = activation.versionId;
+            break;
+        }
+    }
+    QList<YDVersionRetention::Version> versions;
+    for (const YDApplicationVersion& version : application.getApplicationVersions())
+        versions.append({version.getId(), version.getStatus(), qint64(version.getLastUpdated())});
+    for (const int id : YDVersionRetention::toRemove(versions, rollbackTarget, _keepVersions)) {
+        const YDApplicationVersion version = *versionWithId(application, id);
+        registry().removeVersion(version);
+        YDRegistry::JournalEntry entry;
+        entry.action = ERASE_VERSION;
+        entry.baseUrl = baseUrl;
+        entry.version = version.getVersion();
+        registry().addJournalEntry(entry);
+        entries.append(entry);
+        yDebugNotice(YD_LOG) << "Retiring" << YDApplicationId::format(baseUrl, version.getVersion()) << endl;
+    }
+    return entries;
 }
 
 void YDDeploymentService::remove(const QString& productId, Clock::time_point deadline)
@@ -378,6 +434,30 @@ void YDDeploymentService::remove(const QString& productId, Clock::time_point dea
     }
     finish(erase);
     yDebugNotice(YD_LOG) << "Removed" << erase.baseUrl << endl;
+}
+
+void YDDeploymentService::removeVersion(const QString& baseUrl, const QString& version, Clock::time_point deadline)
+{
+    const YDBaseUrlLocks::Guard guard = _locks.lock(baseUrl, deadline);
+    const YDApplication application = requireApplication(baseUrl);
+    const std::optional<YDApplicationVersion> target = versionNamed(application, version);
+    if (!target)
+        refuse(QString("Unknown application %1").arg(YDApplicationId::format(baseUrl, version)));
+    if (target->getStatus() == STATUS_ACTIVE)
+        refuse(QString("Version %1 of %2 is active; activate another version before removing it").arg(version, baseUrl));
+    YDRegistry::JournalEntry erase;
+    erase.action = ERASE_VERSION;
+    erase.baseUrl = baseUrl;
+    erase.version = version;
+    {
+        YDRegistry::Transaction transaction(registry(), deadline);
+        registry().removeVersion(*target);
+        registry().addJournalEntry(erase);
+        YDCrashPoint::reached();
+        commitInTime(transaction, deadline);
+    }
+    finish(erase);
+    yDebugNotice(YD_LOG) << "Removed" << YDApplicationId::format(baseUrl, version) << endl;
 }
 
 void YDDeploymentService::refuseExtraction(const YDZipExtractor& archive, const QString& packagePath)
@@ -403,6 +483,8 @@ void YDDeploymentService::finish(const YDRegistry::JournalEntry& entry)
         _tree.install(entry.staging, entry.baseUrl, entry.version);
     else if (entry.action == ERASE)
         _tree.erase(entry.baseUrl);
+    else if (entry.action == ERASE_VERSION)
+        _tree.eraseVersion(entry.baseUrl, entry.version);
     YDCrashPoint::reached();
     registry().removeJournalEntry(entry.id);
 }

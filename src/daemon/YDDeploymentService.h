@@ -2,6 +2,7 @@
 #define YDDEPLOYMENTSERVICE_H
 
 #include "YDApplication.h"
+#include "YDDeployment.h"
 #include "YDPackageParameters.h"
 #include "YDRegistry.h"
 #include "YDStageQuota.h"
@@ -36,7 +37,7 @@ class YDZipExtractor;
 // commits the decision together with a journal entry of the file changes it still owes,
 // and those changes are renames that recover() repeats until they are done. The "current"
 // links follow the registry.
-class YDDeploymentService
+class YDDeploymentService : public YDDeployment
 {
 public:
     // The status numbers of a version, as scripts know them.
@@ -48,28 +49,38 @@ public:
     // own on its file. packageWorkDir is where package inspection leaves its temporary
     // directories (the process's TMPDIR); it is emptied after each inspection.
     YDDeploymentService(YDRegistry& registry, YDInstallTree& tree, const QString& packageWorkDir);
-    ~YDDeploymentService();
+    ~YDDeploymentService() override;
 
     // The most a stage may unpack; the defaults until set.
     void setStageQuota(const YDStageQuota& quota) { _stageQuota = quota; }
+    // Inactive versions beyond the newest few of an application are removed whenever a
+    // command changes it (YDVersionRetention); 0 keeps every version.
+    void setKeepVersions(int keep) { _keepVersions = keep; }
 
     // {"<base URL>":<product>,...} as UTF-8; kept from one call to the next until the daemon
     // commits a change (it owns its registry: rows that another process writes while it
     // runs are not seen until then).
-    QByteArray productsJson();
-    QString productJson(const QString& productId);
+    QByteArray productsJson() override;
+    QString productJson(const QString& productId) override;
 
     // Extracts the package's data/ as a new staged version of the application at the base
     // URL that yarlParams names under "baseUrl"; answers the version's JSON form.
     QString stage(const QString& packagePath, YDPackageParameters yarlParams,
-                  const YDPackageParameters& userParams, Clock::time_point deadline);
+                  const YDPackageParameters& userParams, Clock::time_point deadline) override;
     // An application id activates that version, a product id its newest staged version;
     // the active one so far becomes inactive.
-    void activate(const QString& id, Clock::time_point deadline);
+    void activate(const QString& id, Clock::time_point deadline) override;
     // Re-activates the version that was active before the current one. Repeated rollbacks
     // walk further back through the activations.
-    void rollback(const QString& productId, Clock::time_point deadline);
-    void remove(const QString& productId, Clock::time_point deadline);
+    void rollback(const QString& productId, Clock::time_point deadline) override;
+    void remove(const QString& productId, Clock::time_point deadline) override;
+    // This daemon as the one node of its fleet, named after the host.
+    QByteArray nodesJson() override;
+    // Removes one version that is not active, its rows and its files.
+    void removeVersion(const QString& baseUrl, const QString& version, Clock::time_point deadline);
+
+    // Every application with its versions as this daemon has them.
+    QList<YDApplication> applications() { return registry().applications(); }
 
     // At start-up, before any command: finishes the file changes of committed commands,
     // clears what interrupted ones left and sets every "current" link from the registry.
@@ -89,6 +100,9 @@ private:
     // current link at it and commits the transaction that the caller's own changes are in.
     void switchTo(const YDApplication& application, YDApplicationVersion& target,
                   YDRegistry::Transaction& transaction, Clock::time_point deadline);
+    // Inside the change of the application: removes the versions that are not kept, their
+    // files by journal entries that the caller finishes after the commit.
+    QList<YDRegistry::JournalEntry> retire(const QString& baseUrl);
     // The error of a failed extraction of the package's data/.
     [[noreturn]] void refuseExtraction(const YDZipExtractor& archive, const QString& packagePath);
 
@@ -99,6 +113,7 @@ private:
     YDInstallTree& _tree;
     QString _packageWorkDir;
     YDStageQuota _stageQuota;
+    int _keepVersions = 0;
     std::mutex _inspectionMutex;
     std::condition_variable _inspectionDone;
     bool _inspecting = false;
