@@ -9,12 +9,14 @@ php=${YARL_PHP_VERSION:-$(. /etc/os-release && case "$VERSION_ID" in 12) echo 8.
 
 packages=(
   g++ cmake make pkg-config
-  qt6-base-dev libsqlite3-dev zlib1g-dev libbz2-dev liblzma-dev libzstd-dev libdeflate-dev
+  qt6-base-dev libsqlite3-dev libpq-dev zlib1g-dev libbz2-dev liblzma-dev libzstd-dev libdeflate-dev
   dpkg-dev file systemd debootstrap
   "php$php-dev" "php$php-cli" "php$php-cgi" libfcgi-bin php-parser
   unzip zip python3
   libgtest-dev libgmock-dev
   clang libclang-rt-dev 7zip
+  # the fleet tests start a PostgreSQL server of their own
+  postgresql
   # the web-server suite (tests/webserver)
   apache2 apache2-utils "libapache2-mod-php$php" "php$php-fpm" nginx curl
   chromium chromium-driver python3-selenium

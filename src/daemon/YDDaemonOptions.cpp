@@ -6,6 +6,7 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFile>
+#include <QSysInfo>
 #include <grp.h>
 
 namespace {
@@ -87,6 +88,15 @@ QString YDDaemonOptions::usage()
            "  --request-time-limit S  seconds for a client to send its request (default: 2)\n"
            "  --command-time-limit S  seconds a command may take, waiting and working; one\n"
            "                   that is not done by then changes nothing (default: 30)\n"
+           "  --keep-versions N  inactive versions kept per application; older ones are removed,\n"
+           "                   never the active one or the one a rollback returns to (default: 5;\n"
+           "                   0 keeps all)\n"
+           "  --fleet CONNINFO a fleet member whose desired state lives in PostgreSQL (a libpq\n"
+           "                   connection string or URI; passwords from PGPASSFILE, not here)\n"
+           "  --node NAME      this node's name in the fleet, unique per fleet (default: host name)\n"
+           "  --node-timeout S seconds without a heartbeat after which a node is not waited for\n"
+           "                   (default: 15)\n"
+           "  --fleet-status   print every node of the fleet and its versions as JSON, and exit\n"
            "  --help\n"
            "\n"
            "Once it listens it prints one line in the module's notation:\n"
@@ -113,9 +123,14 @@ YDDaemonOptions YDDaemonOptions::fromArguments(const QStringList& arguments)
     const QCommandLineOption maxClients("max-clients", "", "count", "128");
     const QCommandLineOption requestTimeLimit("request-time-limit", "", "seconds", "2");
     const QCommandLineOption commandTimeLimit("command-time-limit", "", "seconds", "30");
+    const QCommandLineOption keepVersions("keep-versions", "", "count", "5");
+    const QCommandLineOption fleet("fleet", "", "conninfo");
+    const QCommandLineOption node("node", "", "name");
+    const QCommandLineOption nodeTimeout("node-timeout", "", "seconds", "15");
+    const QCommandLineOption fleetStatus("fleet-status");
     parser.addOptions({binding, config, tempDir, dataDir, installDir, logFile, verbosity, maxStageBytes,
                        maxStageMembers, socketMode, socketGroup, allowUsers, allowGroups, maxClients,
-                       requestTimeLimit, commandTimeLimit, help});
+                       requestTimeLimit, commandTimeLimit, keepVersions, fleet, node, nodeTimeout, fleetStatus, help});
     if (!parser.parse(arguments))
         throw YException(parser.errorText());
     if (!parser.positionalArguments().isEmpty())
@@ -162,5 +177,18 @@ YDDaemonOptions YDDaemonOptions::fromArguments(const QStringList& arguments)
         throw YException("The number of clients must be at least 1");
     options._requestTimeLimit = milliseconds(parser.value(requestTimeLimit), "request-time-limit");
     options._commandTimeLimit = milliseconds(parser.value(commandTimeLimit), "command-time-limit");
+    options._keepVersions = parser.value(keepVersions).toInt(&converted);
+    if (!converted || options._keepVersions < 0)
+        throw YException("--keep-versions must be a whole number, 0 for all");
+    options._fleet = parser.value(fleet).toUtf8();
+    options._fleetStatus = parser.isSet(fleetStatus);
+    if ((parser.isSet(node) || parser.isSet(nodeTimeout) || options._fleetStatus) && options._fleet.isEmpty())
+        throw YException("--node, --node-timeout and --fleet-status need --fleet");
+    options._node = parser.isSet(node) ? parser.value(node) : QSysInfo::machineHostName();
+    if (options._node.isEmpty())
+        throw YException("The node needs a name: give --node");
+    options._nodeTimeoutSeconds = parser.value(nodeTimeout).toInt(&converted);
+    if (!converted || options._nodeTimeoutSeconds < 1)
+        throw YException("--node-timeout must be a whole number of seconds, at least 1");
     return options;
 }

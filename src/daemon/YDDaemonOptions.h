@@ -37,6 +37,14 @@ public:
     int requestTimeLimit() const { return _requestTimeLimit; }
     // Milliseconds a command may take, waiting and working, before it answers with a time-out.
     int commandTimeLimit() const { return _commandTimeLimit; }
+    // Inactive versions kept per application beyond the active one and its rollback target.
+    int keepVersions() const { return _keepVersions; }
+    // Fleet mode: the libpq connection string of the fleet store, this node's name, how
+    // long a silent node still counts as live; empty conninfo for a single server.
+    QByteArray fleet() const { return _fleet; }
+    QString node() const { return _node; }
+    int nodeTimeoutSeconds() const { return _nodeTimeoutSeconds; }
+    bool fleetStatusWanted() const { return _fleetStatus; }
 
 private:
     bool _help = false;
@@ -53,6 +61,11 @@ private:
     int _maxClients = 128;
     int _requestTimeLimit = 2000;
     int _commandTimeLimit = 30000;
+    int _keepVersions = 5;
+    QByteArray _fleet;
+    QString _node;
+    int _nodeTimeoutSeconds = 15;
+    bool _fleetStatus = false;
 };
 
 #endif

@@ -4,6 +4,8 @@
 #include "YDDaemonOptions.h"
 #include "YDDaemonServer.h"
 #include "YDDeploymentService.h"
+#include "YDFleetNode.h"
+#include "YDFleetStore.h"
 #include "YDInstallTree.h"
 #include "YDListeningSocket.h"
 #include "YDLog.h"
@@ -13,6 +15,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <memory>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -99,7 +102,23 @@ void serve(const YDDaemonOptions& options)
     YDDeploymentService service(registry, tree, packageWorkDir);
     service.setStageQuota(options.stageQuota());
     service.recover();
-    YDDaemonCommands commands(service, std::chrono::milliseconds(options.commandTimeLimit()));
+    std::unique_ptr<YDFleetNode> fleetNode;
+    if (!options.fleet().isEmpty()) {
+        // The fleet decides which versions to keep; the node removes what it removes.
+        YDFleetNode::Settings settings;
+        settings.conninfo = options.fleet();
+        settings.name = options.node();
+        settings.dataDir = options.dataDir();
+        settings.nodeTimeoutSeconds = options.nodeTimeoutSeconds();
+        settings.keepVersions = options.keepVersions();
+        settings.stageTimeLimit = std::chrono::milliseconds(options.commandTimeLimit());
+        fleetNode = std::make_unique<YDFleetNode>(service, settings);
+        fleetNode->start();
+    } else {
+        service.setKeepVersions(options.keepVersions());
+    }
+    YDDeployment& deployment = fleetNode ? static_cast<YDDeployment&>(*fleetNode) : service;
+    YDDaemonCommands commands(deployment, std::chrono::milliseconds(options.commandTimeLimit()));
     YDDaemonServer::Limits limits;
     limits.maxClients = options.maxClients();
     limits.requestTime = std::chrono::milliseconds(options.requestTimeLimit());
@@ -119,6 +138,14 @@ void serve(const YDDaemonOptions& options)
 
     server.serve(socket);
     yDebugNotice(YD_LOG) << "Deployment daemon stopped" << endl;
+}
+
+// The fleet's nodes and their versions, as getNodes answers them.
+int printFleetStatus(const YDDaemonOptions& options)
+{
+    YDFleetStore store(options.fleet());
+    printf("%s\n", YDNodesJson::write(store.nodes(options.nodeTimeoutSeconds())).constData());
+    return 0;
 }
 
 int fail(const QString& text)
@@ -148,6 +175,8 @@ int main(int argc, char* argv[])
         return 0;
     }
     try {
+        if (options.fleetStatusWanted())
+            return printFleetStatus(options);
         serve(options);
     } catch (const YException& e) {
         return fail(QString::fromLatin1(e.what()));
