@@ -140,6 +140,19 @@ YDDaemonOptions YDDaemonOptions::fromArguments(const QStringList& arguments)
     options._help = parser.isSet(help);
     if (options._help)
         return options;
+    options._fleet = parser.value(fleet).toUtf8();
+    options._fleetStatus = parser.isSet(fleetStatus);
+    if ((parser.isSet(node) || parser.isSet(nodeTimeout) || options._fleetStatus) && options._fleet.isEmpty())
+        throw YException("--node, --node-timeout and --fleet-status need --fleet");
+    options._node = parser.isSet(node) ? parser.value(node) : QSysInfo::machineHostName();
+    if (options._node.isEmpty())
+        throw YException("The node needs a name: give --node");
+    bool converted = false;
+    options._nodeTimeoutSeconds = parser.value(nodeTimeout).toInt(&converted);
+    if (!converted || options._nodeTimeoutSeconds < 1)
+        throw YException("--node-timeout must be a whole number of seconds, at least 1");
+    if (options._fleetStatus)
+        return options; // asks the store only: no binding, no data directory
     const YDIniFile ini = parser.isSet(config) ? YDIniFile::read(parser.value(config)) : YDIniFile();
 
     QByteArray bindingText = QFile::encodeName(parser.value(binding));
@@ -156,7 +169,6 @@ YDDaemonOptions YDDaemonOptions::fromArguments(const QStringList& arguments)
     options._installDir = absolute(parser.isSet(installDir) ? parser.value(installDir) : options._dataDir + "/apps");
     options._logFile = absolute(parser.isSet(logFile) ? parser.value(logFile)
                                                       : options._dataDir + "/deployment_daemon.log");
-    bool converted = false;
     options._verbosity = parser.value(verbosity).toInt(&converted);
     if (!converted || options._verbosity < 0 || options._verbosity > 5)
         throw YException("The verbosity must be a number from 0 to 5");
@@ -180,15 +192,5 @@ YDDaemonOptions YDDaemonOptions::fromArguments(const QStringList& arguments)
     options._keepVersions = parser.value(keepVersions).toInt(&converted);
     if (!converted || options._keepVersions < 0)
         throw YException("--keep-versions must be a whole number, 0 for all");
-    options._fleet = parser.value(fleet).toUtf8();
-    options._fleetStatus = parser.isSet(fleetStatus);
-    if ((parser.isSet(node) || parser.isSet(nodeTimeout) || options._fleetStatus) && options._fleet.isEmpty())
-        throw YException("--node, --node-timeout and --fleet-status need --fleet");
-    options._node = parser.isSet(node) ? parser.value(node) : QSysInfo::machineHostName();
-    if (options._node.isEmpty())
-        throw YException("The node needs a name: give --node");
-    options._nodeTimeoutSeconds = parser.value(nodeTimeout).toInt(&converted);
-    if (!converted || options._nodeTimeoutSeconds < 1)
-        throw YException("--node-timeout must be a whole number of seconds, at least 1");
     return options;
 }

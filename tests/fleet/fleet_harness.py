@@ -98,11 +98,13 @@ class Fleet:
                    "--verbosity", "3"] + self.extra_args
         if cpu is not None:
             command = ["taskset", "-c", str(cpu)] + command
-        process = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        with open(os.path.join(self.node_dir(name), "daemon.err"), "ab") as errors:
+            process = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=errors, text=True)
         line = process.stdout.readline()
         if not line.startswith("listening"):
             process.kill()
-            raise AssertionError(f"node {name} did not start: {line} {process.stderr.read()}")
+            with open(os.path.join(self.node_dir(name), "daemon.err")) as errors:
+                raise AssertionError(f"node {name} did not start: {line} {errors.read()}")
         self.nodes[name] = process
         return process
 
@@ -110,6 +112,7 @@ class Fleet:
         process = self.nodes.pop(name)
         process.send_signal(sig)
         process.wait(30)
+        process.stdout.close()
 
     def current(self, name, base_url="/shop"):
         link = os.path.join(self.node_dir(name), "apps", base_url.lstrip("/"), "current")

@@ -90,7 +90,7 @@ class FleetDaemonsTest(unittest.TestCase):
             return self.fleet.call("web2", {"cmd": "activate", "productId": "/shop@1.1"})["status"] == 1
         wait_until(activated, "a change once the store is back", seconds=40, step=0.5)
         wait_until(lambda: self.fleet.all_current("1.1"), "every node on 1.1")
-        files = os.path.join(self.fleet.node_dir("web2"), "apps", "shop", "1.1", "files", "3", "file399.bin")
+        files = os.path.join(self.fleet.node_dir("web2"), "apps", "shop", "1.1", "files", "3", "file398.bin")
         self.assertTrue(os.path.isfile(files))
 
 

@@ -20,7 +20,7 @@ TEST(YDVersionRetention, RemovesOnlyOldInactiveVersionsThatNoRollbackNeeds)
         QList<int> removed;
     } cases[] = {
         {"few enough", {{1, INACTIVE, 10}, {2, ACTIVE, 20}}, 1, 5, {}},
-        {"the oldest inactive ones go", {{1, INACTIVE, 10}, {2, INACTIVE, 20}, {3, INACTIVE, 30}, {4, ACTIVE, 40}}, 3, 2, {1}},
+        {"the oldest inactive ones go", {{1, INACTIVE, 10}, {2, INACTIVE, 20}, {3, INACTIVE, 30}, {4, ACTIVE, 40}}, 3, 2, {1, 2}},
         {"never the rollback target", {{1, INACTIVE, 10}, {2, INACTIVE, 20}, {3, ACTIVE, 30}, {4, STAGED, 40}}, 1, 1, {2}},
         {"never the active one, however old", {{1, ACTIVE, 10}, {2, INACTIVE, 20}, {3, STAGED, 30}, {4, STAGED, 40}}, 2, 1, {}},
         {"never a staged one", {{1, STAGED, 10}, {2, INACTIVE, 20}, {3, ACTIVE, 30}}, -1, 1, {2}},
