@@ -37,7 +37,7 @@ inline constexpr YDManagerCommand STAGE            {W::STAGE,             3, 4, 
 inline constexpr YDManagerCommand ACTIVATE         {W::ACTIVATE,          1, 2, C::BEFORE_CONNECTING, false, YD_ERROR_SERVER_ERR,  false, 1};
 inline constexpr YDManagerCommand ROLLBACK         {W::ROLLBACK,          1, 1, C::AFTER_CONNECTING,  false, YD_ERROR_SERVER_ERR,  false, 1};
 inline constexpr YDManagerCommand REMOVE           {W::REMOVE,            1, 1, C::AFTER_CONNECTING,  false, YD_ERROR_SERVER_ERR,  false, 1};
-// The nodes came with the fleet: an answer of another shape is a schema failure.
+// Its answer is checked member by member: one of another shape is a schema failure.
 inline constexpr YDManagerCommand GET_NODES        {W::GET_NODES,         0, 0, C::NO_ARGUMENTS,      true,  YD_ERROR_SERVER_ERR,  false, 0,
                                                     YD_ERROR_SCHEMA};
 

@@ -15,8 +15,9 @@ extern "C" {
 class YDNodesReader
 {
 public:
-    // Fills nodes (undefined before) and returns true, or returns false with nodes left
-    // undefined and reason saying what does not fit.
+    // Fills nodes (which holds nothing to release, such as a method's fresh return value)
+    // and returns true, or returns false with nodes untouched and reason saying what does
+    // not fit.
     static bool read(zval* data, zval* nodes, QString& reason);
 
 private:
