@@ -15,7 +15,7 @@ final class Page
             . '<title>' . h($title) . ' · Yarl Deployment</title>'
             . '<link rel="stylesheet" href="assets/console.css"><script src="assets/console.js" defer></script></head>'
             . '<body><header><span class="brand">Yarl Deployment</span><nav>'
-            . '<a href="index.php">Products</a> <a href="deploy.php">Deploy a package</a></nav></header>'
+            . '<a href="index.php">Products</a> <a href="deploy.php">Deploy a package</a> <a href="fleet.php">Fleet</a></nav></header>'
             . '<main><h1>' . h($title) . '</h1>' . self::takeNotice() . $body . '</main></body></html>';
     }
 

@@ -435,6 +435,36 @@ class ConsoleTest(unittest.TestCase):
         self.open("index.php")
         self.assertEqual([("1.0", "staged")], self.product_rows())
 
+    def fleet_cells(self):
+        """{node row heading: {application id: cell text}} of the fleet table."""
+        table = self.browser.find_element(By.CSS_SELECTOR, "table.fleet")
+        ids = [cell.text for cell in table.find_elements(By.CSS_SELECTOR, "thead th")][1:]
+        cells = {}
+        for row in table.find_elements(By.CSS_SELECTOR, "tbody tr.node"):
+            states = [cell.text for cell in row.find_elements(By.TAG_NAME, "td")]
+            cells[row.find_element(By.TAG_NAME, "th").text] = dict(zip(ids, states))
+        return cells
+
+    def test_fleet_shows_this_daemon_as_its_one_node(self):
+        self.upload(self.package("1.0"))
+        self.fill_shop_form("/shop")
+        self.click("Stage")
+        self.click("Activate /shop@1.0 now")
+        self.upload(self.package("1.1"))
+        self.fill_shop_form("/shop")
+        self.click("Stage")
+
+        self.click("Fleet")
+        self.assertEqual("Fleet", self.heading())
+        self.assertIn("1 node.", self.page_text())
+        (node, states), = self.fleet_cells().items()
+        name, heartbeat = node.split("\n")
+        self.assertNotEqual("", name.strip())
+        self.assertNotIn("not live", node)
+        self.assertRegex(heartbeat, r"^last heartbeat \d+ s ago$")
+        self.assertEqual({"/shop@1.1": "staged", "/shop@1.0": "● active"}, states)
+        self.save_whole_page("console-fleet.png")
+
     def test_daemon_down_is_a_readable_message(self):
         self.open("index.php")
         self.assertIn("Deployment daemon: running", self.page_text())

@@ -45,7 +45,7 @@ echo shell_exec(escapeshellarg(PHP_BINARY) . ' -n -l ' . escapeshellarg($stub) .
 ?>
 --EXPECT--
 bool(true)
-10 constants, 10 manager methods
+10 constants, 11 manager methods
 bool(false)
 bool(false)
 bool(true)

@@ -92,7 +92,11 @@ YDPHPRequestResponse YDManagerCall::successfulResponse(const QByteArray& answer)
 
 void YDManagerCall::raiseBadAnswer(const char* what)
 {
-    raiseAndLog(YD_ERROR_SERVER_ERR,
-                QString("Bad response from Yarl Deployment server to a %1 request: %2.")
-                    .arg(QLatin1String(_command.name), QLatin1String(what)));
+    raiseBadAnswer(QLatin1String(what));
+}
+
+void YDManagerCall::raiseBadAnswer(const QString& what)
+{
+    raiseAndLog(_command.badAnswer, QString("Bad response from Yarl Deployment server to a %1 request: %2.")
+                                        .arg(QLatin1String(_command.name), what));
 }

@@ -45,8 +45,9 @@ public:
     // the command answers 0 on failure.
     YDPHPRequestResponse successfulResponse(const QByteArray& answer);
 
-    // Raises a failure of an answer that cannot be used.
+    // Raises a failure of an answer that cannot be used, with the command's bad-answer code.
     void raiseBadAnswer(const char* what);
+    void raiseBadAnswer(const QString& what);
 
     YDManagerCall(const YDManagerCall&) = delete;
     YDManagerCall& operator=(const YDManagerCall&) = delete;

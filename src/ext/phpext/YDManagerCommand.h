@@ -21,6 +21,7 @@ struct YDManagerCommand
     bool answersOffOnFailure;     // a failed connect or a failed envelope returns 0 instead
     uint32_t idArgument;          // the argument naming an application (0: none); a string
                                   // with a NUL byte is refused before connecting
+    YD_ERROR_CODE badAnswer = YD_ERROR_SERVER_ERR; // the code an answer of the wrong shape raises
 };
 
 namespace YDManagerCommands {
@@ -36,6 +37,9 @@ inline constexpr YDManagerCommand STAGE            {W::STAGE,             3, 4, 
 inline constexpr YDManagerCommand ACTIVATE         {W::ACTIVATE,          1, 2, C::BEFORE_CONNECTING, false, YD_ERROR_SERVER_ERR,  false, 1};
 inline constexpr YDManagerCommand ROLLBACK         {W::ROLLBACK,          1, 1, C::AFTER_CONNECTING,  false, YD_ERROR_SERVER_ERR,  false, 1};
 inline constexpr YDManagerCommand REMOVE           {W::REMOVE,            1, 1, C::AFTER_CONNECTING,  false, YD_ERROR_SERVER_ERR,  false, 1};
+// Its answer is checked member by member: one of another shape is a schema failure.
+inline constexpr YDManagerCommand GET_NODES        {W::GET_NODES,         0, 0, C::NO_ARGUMENTS,      true,  YD_ERROR_SERVER_ERR,  false, 0,
+                                                    YD_ERROR_SCHEMA};
 
 } // namespace YDManagerCommands
 

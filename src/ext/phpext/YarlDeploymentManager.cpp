@@ -2,6 +2,7 @@
 #include "PhpObjectSupport.h"
 #include "YDManagerCall.h"
 #include "YDManagerObjectData.h"
+#include "YDNodesReader.h"
 #include "YDPHPRequestResponse.h"
 #include "YDPhpBridge.h"
 #include "YDProductsReader.h"
@@ -224,6 +225,23 @@ ZEND_METHOD(YarlDeploymentManager, getApplicationById)
 
     if (!createDeploymentApplicationObject(YDVersionValues(), return_value))
         RETURN_FALSE;
+}
+
+ZEND_METHOD(YarlDeploymentManager, getNodes)
+{
+    YDManagerCall::run(GET_NODES, INTERNAL_FUNCTION_PARAM_PASSTHRU, noArguments, [&](YDManagerCall& call) {
+        const QByteArray answer = call.send();
+        if (answer.isNull())
+            return false;
+        YDPHPRequestResponse response = call.successfulResponse(answer);
+        if (response.isNull())
+            return false;
+        QString reason;
+        if (YDNodesReader::read(response.getData(), return_value, reason))
+            return true;
+        call.raiseBadAnswer(reason);
+        return false;
+    });
 }
 
 // A command whose answer is only an envelope: true when the daemon reports success.

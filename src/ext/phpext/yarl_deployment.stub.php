@@ -89,6 +89,15 @@ class YarlDeploymentManager
     public function getStatus(): int|false {}
 
     /**
+     * Every node of the fleet with the state of each application version on it; a daemon
+     * on its own answers with one node, itself.
+     * @return array<int, array{name: string, secondsSinceHeartbeat: int, live: bool, versions: array<string, array{state: string, reason: string}>}>
+     *         state is fetching, staged, active, inactive or failed; reason says why it failed
+     * @throws YarlDeploymentException
+     */
+    public function getNodes(): array|false {}
+
+    /**
      * Stages a package as a new version of its application.
      * @param object $package a YarlDeploymentPackage, or any object whose getPath() names the file
      * @param mixed $unused accepted and ignored

@@ -1,5 +1,5 @@
 /* This is a generated file, edit the .stub.php file instead.
- * Stub hash: 9c2d75d0edb8a38676e6a3d53fb359ccbf726d4a */
+ * Stub hash: 87837dc1d741cba0e895a1dfd41a82458d00fdd7 */
 
 ZEND_BEGIN_ARG_INFO_EX(arginfo_class_YarlDeploymentManager___construct, 0, 0, 0)
 	ZEND_ARG_TYPE_INFO_WITH_DEFAULT_VALUE(0, binding, IS_STRING, 0, "\"\"")
@@ -12,6 +12,8 @@ ZEND_END_ARG_INFO()
 
 ZEND_BEGIN_ARG_WITH_RETURN_TYPE_MASK_EX(arginfo_class_YarlDeploymentManager_getStatus, 0, 0, MAY_BE_LONG|MAY_BE_FALSE)
 ZEND_END_ARG_INFO()
+
+#define arginfo_class_YarlDeploymentManager_getNodes arginfo_class_YarlDeploymentManager_getProducts
 
 ZEND_BEGIN_ARG_WITH_RETURN_OBJ_TYPE_MASK_EX(arginfo_class_YarlDeploymentManager_stage, 0, 3, YarlDeploymentApplication, MAY_BE_FALSE)
 	ZEND_ARG_TYPE_INFO(0, package, IS_MIXED, 0)
@@ -107,6 +109,7 @@ ZEND_END_ARG_INFO()
 ZEND_METHOD(YarlDeploymentManager, __construct);
 ZEND_METHOD(YarlDeploymentManager, getProducts);
 ZEND_METHOD(YarlDeploymentManager, getStatus);
+ZEND_METHOD(YarlDeploymentManager, getNodes);
 ZEND_METHOD(YarlDeploymentManager, stage);
 ZEND_METHOD(YarlDeploymentManager, activate);
 ZEND_METHOD(YarlDeploymentManager, remove);
@@ -138,6 +141,7 @@ static const zend_function_entry class_YarlDeploymentManager_methods[] = {
 	ZEND_MALIAS(YarlDeploymentManager, YarlDeploymentManager, __construct, arginfo_class_YarlDeploymentManager_YarlDeploymentManager, ZEND_ACC_PUBLIC)
 	ZEND_ME(YarlDeploymentManager, getProducts, arginfo_class_YarlDeploymentManager_getProducts, ZEND_ACC_PUBLIC)
 	ZEND_ME(YarlDeploymentManager, getStatus, arginfo_class_YarlDeploymentManager_getStatus, ZEND_ACC_PUBLIC)
+	ZEND_ME(YarlDeploymentManager, getNodes, arginfo_class_YarlDeploymentManager_getNodes, ZEND_ACC_PUBLIC)
 	ZEND_ME(YarlDeploymentManager, stage, arginfo_class_YarlDeploymentManager_stage, ZEND_ACC_PUBLIC)
 	ZEND_ME(YarlDeploymentManager, activate, arginfo_class_YarlDeploymentManager_activate, ZEND_ACC_PUBLIC)
 	ZEND_ME(YarlDeploymentManager, remove, arginfo_class_YarlDeploymentManager_remove, ZEND_ACC_PUBLIC)
