@@ -6,6 +6,7 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFile>
+#include <climits>
 #include <grp.h>
 
 namespace {
@@ -84,9 +85,17 @@ QString YDDaemonOptions::usage()
            "  --allow-groups L comma-separated group names or ids that may connect besides the\n"
            "                   group that owns the socket file\n"
            "  --max-clients N  clients served at once; more are answered \"busy\" (default: 128)\n"
+           "  --max-clients-per-user N  clients one user may have served at once on a unix\n"
+           "                   socket (default: a quarter of --max-clients); root and the\n"
+           "                   daemon's own user are not limited and keep that many places\n"
+           "  --allow-tcp-changes  let clients of a TCP binding stage, activate, roll back and\n"
+           "                   remove (by default they may only read: TCP does not say who\n"
+           "                   connects)\n"
            "  --request-time-limit S  seconds for a client to send its request (default: 2)\n"
            "  --command-time-limit S  seconds a command may take, waiting and working; one\n"
            "                   that is not done by then changes nothing (default: 30)\n"
+           "  --backup FILE    write a consistent copy of DATA-DIR/registry.db to FILE, also\n"
+           "                   while a daemon runs on it, and exit\n"
            "  --help\n"
            "\n"
            "Once it listens it prints one line in the module's notation:\n"
@@ -113,9 +122,13 @@ YDDaemonOptions YDDaemonOptions::fromArguments(const QStringList& arguments)
     const QCommandLineOption maxClients("max-clients", "", "count", "128");
     const QCommandLineOption requestTimeLimit("request-time-limit", "", "seconds", "2");
     const QCommandLineOption commandTimeLimit("command-time-limit", "", "seconds", "30");
+    const QCommandLineOption maxClientsPerUser("max-clients-per-user", "", "count");
+    const QCommandLineOption allowTcpChanges("allow-tcp-changes");
+    const QCommandLineOption backup("backup", "", "file");
     parser.addOptions({binding, config, tempDir, dataDir, installDir, logFile, verbosity, maxStageBytes,
                        maxStageMembers, socketMode, socketGroup, allowUsers, allowGroups, maxClients,
                        requestTimeLimit, commandTimeLimit, help});
+    parser.addOptions({maxClientsPerUser, allowTcpChanges, backup});
     if (!parser.parse(arguments))
         throw YException(parser.errorText());
     if (!parser.positionalArguments().isEmpty())
@@ -125,6 +138,12 @@ YDDaemonOptions YDDaemonOptions::fromArguments(const QStringList& arguments)
     options._help = parser.isSet(help);
     if (options._help)
         return options;
+    // A backup needs the data directory only: no binding, no log.
+    if (parser.isSet(backup)) {
+        options._dataDir = absolute(parser.isSet(dataDir) ? parser.value(dataDir) : ".");
+        options._backupFile = absolute(parser.value(backup));
+        return options;
+    }
     const YDIniFile ini = parser.isSet(config) ? YDIniFile::read(parser.value(config)) : YDIniFile();
 
     QByteArray bindingText = QFile::encodeName(parser.value(binding));
@@ -160,6 +179,11 @@ YDDaemonOptions YDDaemonOptions::fromArguments(const QStringList& arguments)
     options._maxClients = parser.value(maxClients).toInt(&converted);
     if (!converted || options._maxClients < 1)
         throw YException("The number of clients must be at least 1");
+    options._maxClientsPerUser =
+        int(qMin<quint64>(positiveNumber(parser, maxClientsPerUser, quint64(qMax(1, options._maxClients / 4))), INT_MAX));
+    options._allowTcpChanges = parser.isSet(allowTcpChanges);
+    if (options._allowTcpChanges && options._binding.kind() != YDDaemonBinding::TCP)
+        throw YException("--allow-tcp-changes applies to a TCP binding only");
     options._requestTimeLimit = milliseconds(parser.value(requestTimeLimit), "request-time-limit");
     options._commandTimeLimit = milliseconds(parser.value(commandTimeLimit), "command-time-limit");
     return options;

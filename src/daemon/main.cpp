@@ -9,6 +9,8 @@
 #include "YDLog.h"
 #include "YDPeerPolicy.h"
 #include "YDRegistry.h"
+#include "YDRegistryBackup.h"
+#include "YDRegistryCheck.h"
 #include "YException.h"
 
 #include <QDir>
@@ -91,6 +93,9 @@ void serve(const YDDaemonOptions& options)
     prepareDataDir(options.dataDir());
     lockDataDir(options.dataDir());
     openLog(options);
+    // Before anything on disk changes: start-up recovery on a damaged registry would undo
+    // the applications it cannot read.
+    YDRegistryCheck::requireSound(options.dataDir() + "/registry.db", options.installDir());
     const QString packageWorkDir = preparePackageWorkDir(options.dataDir());
 
     YDRegistry registry;
@@ -100,8 +105,10 @@ void serve(const YDDaemonOptions& options)
     service.setStageQuota(options.stageQuota());
     service.recover();
     YDDaemonCommands commands(service, std::chrono::milliseconds(options.commandTimeLimit()));
+    commands.allowChangesFromUnknownSenders(options.allowTcpChanges());
     YDDaemonServer::Limits limits;
     limits.maxClients = options.maxClients();
+    limits.maxClientsPerUser = options.maxClientsPerUser();
     limits.requestTime = std::chrono::milliseconds(options.requestTimeLimit());
     YDPeerPolicy policy;
     const bool isUnix = options.binding().kind() == YDDaemonBinding::UNIX;
@@ -114,6 +121,9 @@ void serve(const YDDaemonOptions& options)
         allowPeers(policy, options, socket);
     yDebugNotice(YD_LOG) << "Deployment daemon" << int(getpid()) << "listening on" << socket.address()
                          << "with its registry in" << options.dataDir() << "and applications in" << tree.root() << endl;
+    if (options.allowTcpChanges())
+        yDebugWarning(YD_LOG) << "--allow-tcp-changes: every process that reaches" << socket.address()
+                              << "may stage, activate, roll back and remove applications" << endl;
     printf("listening %s\n", socket.address().constData());
     fflush(stdout);
 
@@ -148,7 +158,10 @@ int main(int argc, char* argv[])
         return 0;
     }
     try {
-        serve(options);
+        if (!options.backupFile().isEmpty())
+            YDRegistryBackup::write(options.dataDir() + "/registry.db", options.backupFile());
+        else
+            serve(options);
     } catch (const YException& e) {
         return fail(QString::fromLatin1(e.what()));
     } catch (const YDDaemonError& e) {
