@@ -9,21 +9,22 @@
 
 namespace {
 
-// The groups of the process at the other end of a unix socket.
+// The groups of the process at the other end of a unix socket; read into a buffer on the
+// stack first, since every connection asks.
 std::vector<gid_t> peerGroups(int fd)
 {
-    std::vector<gid_t> groups(64);
-    for (;;) {
-        socklen_t length = socklen_t(groups.size() * sizeof(gid_t));
-        if (::getsockopt(fd, SOL_SOCKET, SO_PEERGROUPS, groups.data(), &length) == 0) {
-            groups.resize(length / sizeof(gid_t));
-            return groups;
-        }
-        // ERANGE tells the length needed.
-        if (errno != ERANGE || length / sizeof(gid_t) <= groups.size())
-            return {};
-        groups.resize(length / sizeof(gid_t));
-    }
+    gid_t usual[64];
+    socklen_t length = sizeof usual;
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERGROUPS, usual, &length) == 0)
+        return std::vector<gid_t>(usual, usual + length / sizeof(gid_t));
+    // ERANGE tells the length needed.
+    if (errno != ERANGE || length <= sizeof usual)
+        return {};
+    std::vector<gid_t> groups(length / sizeof(gid_t));
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERGROUPS, groups.data(), &length) != 0)
+        return {};
+    groups.resize(length / sizeof(gid_t));
+    return groups;
 }
 
 // The groups that the group file gives the user, its primary group first.
