@@ -71,7 +71,9 @@ YDClientIdentity YDClientIdentity::ofThisProcess()
 
 bool YDClientIdentity::isPrivileged() const
 {
-    return _known && (_uid == 0 || _uid == ::geteuid());
+    // The daemon never changes its user.
+    static const uid_t own = ::geteuid();
+    return _known && (_uid == 0 || _uid == own);
 }
 
 std::vector<gid_t> YDClientIdentity::allGroups() const
