@@ -17,13 +17,17 @@ function hold(int $uid, string $binding, int $count): array {
             fwrite($s, '40:{"cmd":');
             $held[] = $s;
         }
-        usleep(300000);
-        foreach ($held as $i => $s) {
-            $read = [$s];
+        // Refused connections are answered at once; those held stay silent. Done when a
+        // second passes without an answer.
+        for (;;) {
+            $read = $held;
             $none = null;
-            if (stream_select($read, $none, $none, 0)) {
+            if (!$read || !stream_select($read, $none, $none, 1)) {
+                break;
+            }
+            foreach ($read as $s) {
                 $refusal = $refusal ?: stream_get_contents($s);
-                unset($held[$i]);
+                unset($held[array_search($s, $held, true)]);
             }
         }
         echo 'holds ', count($held), ', refused ', $count - count($held), ': ', preg_replace('/^\d+:/', '', $refusal), "\n";
@@ -64,8 +68,11 @@ echo "-- places come back when a user lets go\n";
 fclose($pipes[0]);
 fclose($pipes[1]);
 proc_close($process);
-usleep(200000);
-echo '  user 40004: ', status_as(40004, $daemon['binding']), "\n";
+// The daemon sees the connections close in a moment.
+for ($try = 0; ($answer = status_as(40004, $daemon['binding'])) !== '{"status":1}' && $try < 50; $try++) {
+    usleep(100000);
+}
+echo '  user 40004: ', $answer, "\n";
 foreach ($holders as [$process, $pipes]) {
     fclose($pipes[0]);
     fclose($pipes[1]);
