@@ -12,6 +12,7 @@
 #include <grp.h>
 #include <linux/capability.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -60,17 +61,23 @@ void sendReport(int channel, const ChildReport& report, int fd)
 }
 
 // In the forked child of a process with threads: system calls only, on data prepared
-// before the fork. Groups first, then the group, then the user, after which the child has
-// no rights beyond the client's.
+// before the fork. The daemon's descriptors are closed and the child is kept from being
+// traced or inspected by the client it becomes, since its memory is a copy of the daemon's.
+// Groups first, then the group, then the user, after which the child has no rights beyond
+// the client's.
 [[noreturn]] void openInChild(int channel, const char* path, const YDClientIdentity& client,
                               const std::vector<gid_t>& groups)
 {
     ::signal(SIGTERM, SIG_DFL);
     ::signal(SIGINT, SIG_DFL);
+    if (channel > 0)
+        ::close_range(0, unsigned(channel) - 1, 0);
+    ::close_range(unsigned(channel) + 1, ~0U, 0);
+    ::prctl(PR_SET_DUMPABLE, 0);
     ChildReport report{0, 0};
     int fd = -1;
     if (::setgroups(groups.size(), groups.data()) != 0 || ::setresgid(client.gid(), client.gid(), client.gid()) != 0
-        || ::setresuid(client.uid(), client.uid(), client.uid()) != 0) {
+        || ::setresuid(client.uid(), client.uid(), client.uid()) != 0 || ::prctl(PR_SET_DUMPABLE, 0) != 0) {
         report.switchError = errno;
     } else {
         fd = ::open(path, OPEN_FLAGS);
