@@ -12,7 +12,7 @@ packages=(
   qt6-base-dev libsqlite3-dev libpq-dev zlib1g-dev libbz2-dev liblzma-dev libzstd-dev libdeflate-dev
   dpkg-dev file systemd debootstrap
   "php$php-dev" "php$php-cli" "php$php-cgi" libfcgi-bin php-parser
-  unzip zip python3
+  unzip zip python3 sqlite3
   libgtest-dev libgmock-dev
   clang libclang-rt-dev 7zip
   # the fleet tests start a PostgreSQL server of their own

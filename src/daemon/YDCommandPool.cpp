@@ -42,11 +42,11 @@ void YDCommandPool::stopThreads()
     _threads.clear();
 }
 
-void YDCommandPool::submit(int client, const QByteArray& request)
+void YDCommandPool::submit(int client, const QByteArray& request, const YDClientIdentity& sender)
 {
     {
         const std::lock_guard<std::mutex> lock(_mutex);
-        _requests.push_back({client, request, std::chrono::steady_clock::now()});
+        _requests.push_back({client, request, std::chrono::steady_clock::now(), sender});
     }
     _submitted.notify_one();
 }
@@ -71,7 +71,7 @@ void YDCommandPool::work()
         Job job = std::move(_requests.front());
         _requests.pop_front();
         lock.unlock();
-        job.payload = _commands.answer(job.payload, job.arrived);
+        job.payload = _commands.answer(job.payload, job.arrived, job.sender);
         lock.lock();
         _answers.push_back(std::move(job));
         const uint64_t one = 1;

@@ -1,6 +1,8 @@
 #ifndef YDCOMMANDPOOL_H
 #define YDCOMMANDPOOL_H
 
+#include "YDClientIdentity.h"
+
 #include <QByteArray>
 #include <chrono>
 #include <condition_variable>
@@ -23,6 +25,7 @@ public:
         int client;
         QByteArray payload;
         std::chrono::steady_clock::time_point arrived;
+        YDClientIdentity sender;
     };
 
     // Throws YException when the threads cannot be started.
@@ -32,7 +35,8 @@ public:
     YDCommandPool(const YDCommandPool&) = delete;
     YDCommandPool& operator=(const YDCommandPool&) = delete;
 
-    void submit(int client, const QByteArray& request);
+    // sender is unknown for a TCP peer.
+    void submit(int client, const QByteArray& request, const YDClientIdentity& sender);
     int notifier() const { return _notifier; }
     std::vector<Job> takeAnswers();
 

@@ -42,17 +42,25 @@ QByteArray YDDaemonCommands::errorAnswer(YD_ERROR_CODE code, const QString& text
     return YDRequestResponse(false, code, text).toJson().toUtf8();
 }
 
-QByteArray YDDaemonCommands::answer(const QByteArray& payload, Clock::time_point arrived)
+bool YDDaemonCommands::isChange(const QByteArray& command)
 {
-    return *respond(payload, true, arrived + _timeLimit);
+    return command == YDWireContract::STAGE || command == YDWireContract::ACTIVATE
+           || command == YDWireContract::ROLLBACK || command == YDWireContract::REMOVE;
+}
+
+QByteArray YDDaemonCommands::answer(const QByteArray& payload, Clock::time_point arrived,
+                                    const YDClientIdentity& sender)
+{
+    return *respond(payload, true, arrived + _timeLimit, sender);
 }
 
 std::optional<QByteArray> YDDaemonCommands::quickAnswer(const QByteArray& payload)
 {
-    return respond(payload, false, Clock::now() + _timeLimit);
+    return respond(payload, false, Clock::now() + _timeLimit, YDClientIdentity());
 }
 
-std::optional<QByteArray> YDDaemonCommands::respond(const QByteArray& payload, bool mayWait, Clock::time_point deadline)
+std::optional<QByteArray> YDDaemonCommands::respond(const QByteArray& payload, bool mayWait, Clock::time_point deadline,
+                                                    const YDClientIdentity& sender)
 {
     QByteArray command = "(none)";
     try {
@@ -66,13 +74,19 @@ std::optional<QByteArray> YDDaemonCommands::respond(const QByteArray& payload, b
             static const QByteArray statusAnswer = successAnswer(QString());
             return statusAnswer;
         }
+        if (isChange(command) && !sender.isKnown() && !_unknownSendersMayChange) {
+            yDebugWarning(YD_LOG) << "Refusing" << YDLogText::escaped(command) << "over TCP" << endl;
+            return errorAnswer(YD_ERROR_SERVER_ERR,
+                               "Permission denied: changes over TCP are refused, since the daemon cannot tell who "
+                               "sends them; use its unix socket, or start it with --allow-tcp-changes");
+        }
         if (Clock::now() > deadline)
             throw YDDaemonError(YD_ERROR_TIMEOUT, "The daemon was too busy to start the command in time; try again");
         // The products travel bare; a failure of getProducts answers with the envelope like
         // any other, which no product map can be taken for (its members are base URLs).
         if (command == YDWireContract::GET_PRODUCTS)
             return _service.productsJson();
-        return successAnswer(run(request, command, deadline));
+        return successAnswer(run(request, command, deadline, sender));
     } catch (const YDDaemonError& e) {
         // A client's mistake is worth a warning; the daemon's own failure is an error.
         (e.errorCode() == YD_ERROR_INVALID_PARAMETER ? yDebugWarning(YD_LOG) : yDebugError(YD_LOG))
@@ -84,14 +98,16 @@ std::optional<QByteArray> YDDaemonCommands::respond(const QByteArray& payload, b
     }
 }
 
-QString YDDaemonCommands::run(const YDDaemonRequest& request, const QByteArray& command, Clock::time_point deadline)
+QString YDDaemonCommands::run(const YDDaemonRequest& request, const QByteArray& command, Clock::time_point deadline,
+                              const YDClientIdentity& sender)
 {
     if (command == YDWireContract::GET_PRODUCT_BY_ID)
         return _service.productJson(request.text(YDWireContract::PRODUCT_ID));
     if (command == YDWireContract::STAGE) {
         return _service.stage(request.text(YDWireContract::PACKAGE_PATH),
                               YDParameterParser::read(request.json(YDWireContract::YARL_PARAMS), "yarlParams"),
-                              YDParameterParser::read(request.json(YDWireContract::USER_PARAMS), "userParams"), deadline);
+                              YDParameterParser::read(request.json(YDWireContract::USER_PARAMS), "userParams"), deadline,
+                              sender);
     }
     if (command == YDWireContract::ACTIVATE) {
         if (request.flag(YDWireContract::EXEC_RUN_ONCE_SCRIPTS))

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSysInfo>
+#include <climits>
 #include <grp.h>
 
 namespace {
@@ -85,6 +86,12 @@ QString YDDaemonOptions::usage()
            "  --allow-groups L comma-separated group names or ids that may connect besides the\n"
            "                   group that owns the socket file\n"
            "  --max-clients N  clients served at once; more are answered \"busy\" (default: 128)\n"
+           "  --max-clients-per-user N  clients one user may have served at once on a unix\n"
+           "                   socket (default: a quarter of --max-clients); root and the\n"
+           "                   daemon's own user are not limited and keep that many places\n"
+           "  --allow-tcp-changes  let clients of a TCP binding stage, activate, roll back and\n"
+           "                   remove (by default they may only read: TCP does not say who\n"
+           "                   connects)\n"
            "  --request-time-limit S  seconds for a client to send its request (default: 2)\n"
            "  --command-time-limit S  seconds a command may take, waiting and working; one\n"
            "                   that is not done by then changes nothing (default: 30)\n"
@@ -97,6 +104,8 @@ QString YDDaemonOptions::usage()
            "  --node-timeout S seconds without a heartbeat after which a node is not waited for\n"
            "                   (default: 15)\n"
            "  --fleet-status   print every node of the fleet and its versions as JSON, and exit\n"
+           "  --backup FILE    write a consistent copy of DATA-DIR/registry.db to FILE, also\n"
+           "                   while a daemon runs on it, and exit\n"
            "  --help\n"
            "\n"
            "Once it listens it prints one line in the module's notation:\n"
@@ -131,6 +140,10 @@ YDDaemonOptions YDDaemonOptions::fromArguments(const QStringList& arguments)
     parser.addOptions({binding, config, tempDir, dataDir, installDir, logFile, verbosity, maxStageBytes,
                        maxStageMembers, socketMode, socketGroup, allowUsers, allowGroups, maxClients,
                        requestTimeLimit, commandTimeLimit, keepVersions, fleet, node, nodeTimeout, fleetStatus, help});
+    const QCommandLineOption maxClientsPerUser("max-clients-per-user", "", "count");
+    const QCommandLineOption allowTcpChanges("allow-tcp-changes");
+    const QCommandLineOption backup("backup", "", "file");
+    parser.addOptions({maxClientsPerUser, allowTcpChanges, backup});
     if (!parser.parse(arguments))
         throw YException(parser.errorText());
     if (!parser.positionalArguments().isEmpty())
@@ -153,6 +166,12 @@ YDDaemonOptions YDDaemonOptions::fromArguments(const QStringList& arguments)
         throw YException("--node-timeout must be a whole number of seconds, at least 1");
     if (options._fleetStatus)
         return options; // asks the store only: no binding, no data directory
+    // A backup needs the data directory only: no binding, no log.
+    if (parser.isSet(backup)) {
+        options._dataDir = absolute(parser.isSet(dataDir) ? parser.value(dataDir) : ".");
+        options._backupFile = absolute(parser.value(backup));
+        return options;
+    }
     const YDIniFile ini = parser.isSet(config) ? YDIniFile::read(parser.value(config)) : YDIniFile();
 
     QByteArray bindingText = QFile::encodeName(parser.value(binding));
@@ -187,6 +206,11 @@ YDDaemonOptions YDDaemonOptions::fromArguments(const QStringList& arguments)
     options._maxClients = parser.value(maxClients).toInt(&converted);
     if (!converted || options._maxClients < 1)
         throw YException("The number of clients must be at least 1");
+    options._maxClientsPerUser =
+        int(qMin<quint64>(positiveNumber(parser, maxClientsPerUser, quint64(qMax(1, options._maxClients / 4))), INT_MAX));
+    options._allowTcpChanges = parser.isSet(allowTcpChanges);
+    if (options._allowTcpChanges && options._binding.kind() != YDDaemonBinding::TCP)
+        throw YException("--allow-tcp-changes applies to a TCP binding only");
     options._requestTimeLimit = milliseconds(parser.value(requestTimeLimit), "request-time-limit");
     options._commandTimeLimit = milliseconds(parser.value(commandTimeLimit), "command-time-limit");
     options._keepVersions = parser.value(keepVersions).toInt(&converted);

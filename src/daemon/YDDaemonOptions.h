@@ -33,6 +33,11 @@ public:
     QStringList allowedUsers() const { return _allowedUsers; }
     QStringList allowedGroups() const { return _allowedGroups; }
     int maxClients() const { return _maxClients; }
+    // Places one user other than root and the daemon's own may hold on a unix socket.
+    int maxClientsPerUser() const { return _maxClientsPerUser; }
+    bool allowTcpChanges() const { return _allowTcpChanges; }
+    // Where --backup writes a copy of the registry; empty when the daemon is to serve.
+    QString backupFile() const { return _backupFile; }
     // Milliseconds for a client to send its whole request.
     int requestTimeLimit() const { return _requestTimeLimit; }
     // Milliseconds a command may take, waiting and working, before it answers with a time-out.
@@ -59,6 +64,9 @@ private:
     QStringList _allowedUsers;
     QStringList _allowedGroups;
     int _maxClients = 128;
+    int _maxClientsPerUser = 32;
+    bool _allowTcpChanges = false;
+    QString _backupFile;
     int _requestTimeLimit = 2000;
     int _commandTimeLimit = 30000;
     int _keepVersions = 5;

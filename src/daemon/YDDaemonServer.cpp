@@ -169,24 +169,25 @@ void YDDaemonServer::acceptClient(int listeningFd)
         }
         return;
     }
-    const QString refusal = peerRefusal(fd);
+    YDClientIdentity identity;
+    QString refusal = peerRefusal(fd, &identity);
+    if (refusal.isEmpty())
+        refusal = busyRefusal(identity);
     if (!refusal.isEmpty()) {
         refuse(fd, refusal);
         return;
     }
-    if (int(_clients.size()) - _refusing >= _limits.maxClients) {
-        yDebugWarning(YD_LOG) << "Refusing a client: already serving" << _limits.maxClients << "clients" << endl;
-        refuse(fd, QString("The daemon is busy with %1 clients; try again").arg(_limits.maxClients));
-        return;
-    }
-    Client& client = addClient(fd);
+    Client& client = addClient(fd, identity);
     // The request has often arrived with the connection.
     readRequest(fd, client);
 }
 
-YDDaemonServer::Client& YDDaemonServer::addClient(int fd)
+YDDaemonServer::Client& YDDaemonServer::addClient(int fd, const YDClientIdentity& identity)
 {
     Client& client = _clients[fd];
+    client.identity = identity;
+    if (identity.isKnown() && !identity.isPrivileged())
+        ++_clientsOfUser[identity.uid()];
     client.connection = std::make_unique<YDClientConnection>(fd);
     client.phase = READING;
     client.deadline = Clock::now() + _limits.requestTime;
@@ -196,20 +197,47 @@ YDDaemonServer::Client& YDDaemonServer::addClient(int fd)
     return client;
 }
 
-QString YDDaemonServer::peerRefusal(int fd)
+QString YDDaemonServer::peerRefusal(int fd, YDClientIdentity* identity)
 {
-    uid_t uid;
-    gid_t gid;
-    pid_t pid;
     if (!_policy)
         return QString();
-    if (!YDPeerPolicy::peerOf(fd, &uid, &gid, &pid))
+    const std::optional<YDClientIdentity> peer = YDClientIdentity::ofPeer(fd);
+    if (!peer)
         return "The daemon cannot tell who is connecting";
-    if (_policy->allows(uid, gid))
+    *identity = *peer;
+    if (_policy->allows(*peer))
         return QString();
-    yDebugWarning(YD_LOG) << "Refusing process" << int(pid) << "of user" << uint(uid) << "and group" << uint(gid)
-                          << ": not allowed" << endl;
+    const uid_t uid = peer->uid();
+    const gid_t gid = peer->gid();
+    yDebugWarning(YD_LOG) << "Refusing process" << int(peer->pid()) << "of user" << uint(uid) << "and group"
+                          << uint(gid) << ": not allowed" << endl;
     return QString("Permission denied: user %1 (group %2) may not use this deployment daemon").arg(uid).arg(gid);
+}
+
+// The last places are root's and the daemon's own user's; every other user of a unix socket
+// holds at most its own share. TCP peers, whom the kernel does not name, share all places.
+QString YDDaemonServer::busyRefusal(const YDClientIdentity& identity)
+{
+    const int served = int(_clients.size()) - _refusing;
+    const bool limited = identity.isKnown() && !identity.isPrivileged();
+    if (served >= _limits.maxClients || (limited && served >= _limits.maxClients - reservedPlaces())) {
+        yDebugWarning(YD_LOG) << "Refusing a client: already serving" << served << "clients" << endl;
+        return QString("The daemon is busy with %1 clients; try again").arg(_limits.maxClients);
+    }
+    if (!limited)
+        return QString();
+    const auto found = _clientsOfUser.find(identity.uid());
+    const int ofUser = found == _clientsOfUser.end() ? 0 : found->second;
+    if (ofUser < _limits.maxClientsPerUser)
+        return QString();
+    yDebugWarning(YD_LOG) << "Refusing a client of user" << uint(identity.uid()) << ": it already has" << ofUser
+                          << "connections" << endl;
+    return QString("The daemon is busy: user %1 already has %2 connections; try again").arg(identity.uid()).arg(ofUser);
+}
+
+int YDDaemonServer::reservedPlaces() const
+{
+    return qMin(_limits.maxClientsPerUser, _limits.maxClients - 1);
 }
 
 // The answer goes out at once; the connection is then drained, as after any answer, so
@@ -304,7 +332,7 @@ void YDDaemonServer::readRequest(int fd, Client& client)
         client.phase = RUNNING;
         if (watch(fd, client, 0)) {
             YDCommandPool& pool = YDDaemonCommands::isRead(connection.payload()) ? _readPool : _commandPool;
-            pool.submit(fd, connection.payload());
+            pool.submit(fd, connection.payload(), client.identity);
         }
         break;
     }
@@ -394,7 +422,12 @@ void YDDaemonServer::endOverdue()
 void YDDaemonServer::end(int fd)
 {
     const auto found = _clients.find(fd);
-    if (found != _clients.end() && found->second.isRefused)
+    if (found == _clients.end())
+        return;
+    const Client& client = found->second;
+    if (client.isRefused)
         --_refusing;
-    _clients.erase(fd);
+    else if (client.identity.isKnown() && !client.identity.isPrivileged() && --_clientsOfUser[client.identity.uid()] == 0)
+        _clientsOfUser.erase(client.identity.uid());
+    _clients.erase(found);
 }

@@ -2,6 +2,7 @@
 #define YDDAEMONSERVER_H
 
 #include "YDClientConnection.h"
+#include "YDClientIdentity.h"
 #include "YDCommandPool.h"
 
 #include <QByteArray>
@@ -19,7 +20,10 @@ class YDPeerPolicy;
 // is answered at once; commands that may wait for the registry run in a YDCommandPool. At
 // most Limits::maxClients are served at once; a client beyond that gets a "busy" error
 // answer at once rather than waiting behind clients that may never finish their requests,
-// and so does a peer that the YDPeerPolicy refuses. A refused client's request is drained
+// and so does a peer that the YDPeerPolicy refuses. On a unix socket one user holds at
+// most Limits::maxClientsPerUser of these places, and the last of them are kept for root
+// and the daemon's own user (see busyRefusal), so that one user's idle connections cannot
+// keep everyone else out. A refused client's request is drained
 // after its answer, so that closing does not reset the connection and lose the answer. A
 // client that has not sent its whole request within Limits::requestTime is cut off.
 // SIGTERM and SIGINT stop it: it stops accepting, lets the commands that are running
@@ -34,6 +38,9 @@ public:
     struct Limits
     {
         int maxClients = 128;
+        // Over a unix socket, whose peers the kernel names; root and the daemon's own user
+        // are not limited.
+        int maxClientsPerUser = 32;
         // For a client to send its whole request, and to take its whole answer.
         std::chrono::milliseconds requestTime{2000};
         std::chrono::milliseconds answerTime{10000};
@@ -67,6 +74,8 @@ private:
         bool isCommandAnswer;
         // Refused at once: busy, or a peer the policy does not allow.
         bool isRefused;
+        // Unknown over TCP.
+        YDClientIdentity identity;
     };
 
     static void installSignalHandlers();
@@ -77,9 +86,13 @@ private:
     void acceptClient(int listeningFd);
     void pauseAccepting(int listeningFd);
     void resumeAcceptingWhenDue(int listeningFd);
-    Client& addClient(int fd);
+    Client& addClient(int fd, const YDClientIdentity& identity = YDClientIdentity());
     // The peer's refusal text, or an empty one when it may be served.
-    QString peerRefusal(int fd);
+    QString peerRefusal(int fd, YDClientIdentity* identity);
+    // The "busy" text when the client would take more than its share of the places.
+    QString busyRefusal(const YDClientIdentity& identity);
+    // Places that only root and the daemon's own user may take.
+    int reservedPlaces() const;
     void refuse(int fd, const QString& text);
     void stopAccepting(YDListeningSocket& socket);
     void serveClient(int fd);
@@ -97,6 +110,8 @@ private:
     Limits _limits;
     YDPeerPolicy* _policy;
     int _refusing = 0;
+    // Clients served per user, where the peer is known and not privileged.
+    std::unordered_map<uid_t, int> _clientsOfUser;
     YDCommandPool _commandPool;
     YDCommandPool _readPool;
     int _waitSet;

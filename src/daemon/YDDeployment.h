@@ -1,6 +1,7 @@
 #ifndef YDDEPLOYMENT_H
 #define YDDEPLOYMENT_H
 
+#include "YDClientIdentity.h"
 #include "YDPackageParameters.h"
 
 #include <QByteArray>
@@ -21,9 +22,11 @@ public:
     virtual QByteArray productsJson() = 0;
     virtual QString productJson(const QString& productId) = 0;
     // Stages the package as a new version of the application at the base URL that
-    // yarlParams names under "baseUrl"; answers the version's JSON form.
+    // yarlParams names under "baseUrl"; answers the version's JSON form. The package file
+    // is opened with the sender's rights.
     virtual QString stage(const QString& packagePath, YDPackageParameters yarlParams,
-                          const YDPackageParameters& userParams, Clock::time_point deadline) = 0;
+                          const YDPackageParameters& userParams, Clock::time_point deadline,
+                          const YDClientIdentity& sender) = 0;
     // An application id activates that version, a product id its newest staged version.
     virtual void activate(const QString& id, Clock::time_point deadline) = 0;
     virtual void rollback(const QString& productId, Clock::time_point deadline) = 0;

@@ -9,6 +9,7 @@
 #include "YDLogText.h"
 #include "YDPackageHandler.h"
 #include "YDNodesJson.h"
+#include "YDPackageOpener.h"
 #include "YDRegistry.h"
 #include "YDVersionRetention.h"
 #include "YDZipExtractor.h"
@@ -152,7 +153,7 @@ YDRegistry& YDDeploymentService::registry()
 // Inspection puts temporary directories into the shared work directory, which is emptied
 // afterwards; one inspection at a time, so that none loses its directory to another's
 // clean-up. Extraction, the long part, runs in parallel.
-void YDDeploymentService::inspect(const QString& packagePath, QString* name, QString* version,
+void YDDeploymentService::inspect(const QString& packagePath, int packageFd, QString* name, QString* version,
                                   Clock::time_point deadline)
 {
     {
@@ -170,6 +171,7 @@ void YDDeploymentService::inspect(const QString& packagePath, QString* name, QSt
     });
     const PackageWorkDirCleanup cleanup(_packageWorkDir);
     YDPackageHandler package(packagePath, QString());
+    package.readFrom(packageFd);
     checkPackage(package, packagePath, name, version);
 }
 
@@ -250,7 +252,8 @@ void YDDeploymentService::checkPackage(YDPackageHandler& package, const QString&
 }
 
 QString YDDeploymentService::stage(const QString& packagePath, YDPackageParameters yarlParams,
-                                   const YDPackageParameters& userParams, Clock::time_point deadline)
+                                   const YDPackageParameters& userParams, Clock::time_point deadline,
+                                   const YDClientIdentity& sender)
 {
     if (!QDir::isAbsolutePath(packagePath))
         refuse(QString("Package path %1 is refused: it must be absolute").arg(packagePath));
@@ -258,9 +261,10 @@ QString YDDeploymentService::stage(const QString& packagePath, YDPackageParamete
         refuse("Missing base URL: yarlParams must name it as \"baseUrl\"");
     const QString baseUrl = YDApplicationId::normalizeBaseUrl(yarlParams.getValue("baseUrl"));
     yarlParams.addParam("baseUrl", baseUrl);
+    const YDFileDescriptor package = YDPackageOpener::open(packagePath, sender, deadline);
     QString name;
     QString version;
-    inspect(packagePath, &name, &version, deadline);
+    inspect(packagePath, package.get(), &name, &version, deadline);
 
     const YDBaseUrlLocks::Guard guard = _locks.lock(baseUrl, deadline);
     YDApplication application = registry().application(baseUrl);
@@ -278,7 +282,7 @@ QString YDDeploymentService::stage(const QString& packagePath, YDPackageParamete
 
     // Measured and extracted from one open file, so that the package measured is the one
     // extracted; the extraction stops at the deadline and at the quota's bounds.
-    YDZipExtractor archive(packagePath);
+    YDZipExtractor archive(packagePath, package.get());
     archive.keepArchiveOpen();
     archive.setDeadline(deadline);
     _stageQuota.check(archive, packagePath, _tree.root());

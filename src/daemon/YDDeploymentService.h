@@ -3,6 +3,7 @@
 
 #include "YDApplication.h"
 #include "YDDeployment.h"
+#include "YDClientIdentity.h"
 #include "YDPackageParameters.h"
 #include "YDRegistry.h"
 #include "YDStageQuota.h"
@@ -64,9 +65,12 @@ public:
     QString productJson(const QString& productId) override;
 
     // Extracts the package's data/ as a new staged version of the application at the base
-    // URL that yarlParams names under "baseUrl"; answers the version's JSON form.
+    // URL that yarlParams names under "baseUrl"; answers the version's JSON form. The
+    // package file is opened with the sender's rights (YDPackageOpener) and read from that
+    // one open file.
     QString stage(const QString& packagePath, YDPackageParameters yarlParams,
-                  const YDPackageParameters& userParams, Clock::time_point deadline) override;
+                  const YDPackageParameters& userParams, Clock::time_point deadline,
+                  const YDClientIdentity& sender = YDClientIdentity::ofThisProcess()) override;
     // An application id activates that version, a product id its newest staged version;
     // the active one so far becomes inactive.
     void activate(const QString& id, Clock::time_point deadline) override;
@@ -89,7 +93,8 @@ public:
 private:
     YDRegistry& registry();
     void hookCommits(YDRegistry& registry);
-    void inspect(const QString& packagePath, QString* name, QString* version, Clock::time_point deadline);
+    void inspect(const QString& packagePath, int packageFd, QString* name, QString* version,
+                 Clock::time_point deadline);
     void finish(const YDRegistry::JournalEntry& entry);
     static QString productBaseUrl(const QString& productId);
     YDApplication requireApplication(const QString& productId);

@@ -1,5 +1,6 @@
 #include "YDPeerPolicy.h"
 
+#include "YDClientIdentity.h"
 #include "YException.h"
 
 #include <QByteArray>
@@ -62,6 +63,15 @@ bool YDPeerPolicy::allows(uid_t uid, gid_t gid)
             return true;
     }
     return false;
+}
+
+bool YDPeerPolicy::allows(const YDClientIdentity& client)
+{
+    for (const gid_t group : client.groups()) {
+        if (_groups.count(group))
+            return true;
+    }
+    return allows(client.uid(), client.gid());
 }
 
 const std::vector<gid_t>& YDPeerPolicy::supplementaryGroups(uid_t uid, gid_t gid)

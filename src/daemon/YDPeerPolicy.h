@@ -8,9 +8,12 @@
 #include <sys/types.h>
 #include <vector>
 
+class YDClientIdentity;
+
 // Which local processes may use the daemon: those running as an allowed user, or with an
-// allowed group as their own group or as one of their user's supplementary groups. The
-// peer of a unix socket is known from the kernel (SO_PEERCRED), so it cannot pretend.
+// allowed group as their own group, as one of their user's supplementary groups or as one
+// of the groups their process holds. The peer of a unix socket is known from the kernel
+// (SO_PEERCRED, SO_PEERGROUPS), so it cannot pretend.
 class YDPeerPolicy
 {
 public:
@@ -23,6 +26,9 @@ public:
     // Remembers each user's supplementary groups after the first look, so a change of
     // membership takes a restart.
     bool allows(uid_t uid, gid_t gid);
+    // Also counts the groups that the client's process holds, which the group file may
+    // not name (a service given extra groups when it started).
+    bool allows(const YDClientIdentity& client);
 
     // The process at the other end of a connected unix socket; false when the kernel
     // does not say (not a unix socket).

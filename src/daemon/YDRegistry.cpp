@@ -138,9 +138,12 @@ QList<YDApplication> YDRegistry::applications()
 {
     return snapshot<QList<YDApplication>>([this] {
         const QMap<QString, YDApplication> applications = YDApplication::getApplicationsList(_db);
+        requireNoError("read the applications");
         // All versions in one query, whatever the number of applications.
         QMap<int, QList<YDApplicationVersion>> versionsOf;
-        for (const YDApplicationVersion& version : YDApplicationVersion::getApplicationVersionsList(_db))
+        const QList<YDApplicationVersion> allVersions = YDApplicationVersion::getApplicationVersionsList(_db);
+        requireNoError("read the versions");
+        for (const YDApplicationVersion& version : allVersions)
             versionsOf[version.getApplicationId()].append(version);
         QList<YDApplication> result;
         for (YDApplication application : applications) {
@@ -188,17 +191,29 @@ void YDRegistry::requireAllRows(const QString& what)
         fail(what);
 }
 
+void YDRegistry::requireNoError(const QString& what)
+{
+    const int code = _db.error() & 0xff;
+    if (code != SQLITE_OK && code != SQLITE_ROW && code != SQLITE_DONE)
+        fail(what);
+}
+
 QStringList YDRegistry::baseUrls()
 {
-    return YDApplication::getApplicationsList(_db).keys();
+    const QStringList baseUrls = YDApplication::getApplicationsList(_db).keys();
+    requireNoError("read the applications");
+    return baseUrls;
 }
 
 YDApplication YDRegistry::application(const QString& baseUrl)
 {
     return snapshot<YDApplication>([&] {
         YDApplication application = YDApplication::getByBaseURL(_db, baseUrl);
-        if (application.getPersistencyId() != -1)
+        requireNoError("read the application " + baseUrl);
+        if (application.getPersistencyId() != -1) {
             application.setApplicationVersions(application.getApplicationVersions(_db));
+            requireNoError("read the versions of " + baseUrl);
+        }
         return application;
     });
 }

@@ -103,6 +103,9 @@ private:
     // Prepares, binds the integers in order and runs a statement that returns no rows.
     void run(const char* sql, const QList<int>& values, const QString& what);
     void requireAllRows(const QString& what);
+    // After the record classes' queries, which say nothing of a failure: fails when the
+    // last statement ended with an error, so that a damaged registry never reads as empty.
+    void requireNoError(const QString& what);
     template <typename Result, typename Read>
     Result snapshot(Read read);
 

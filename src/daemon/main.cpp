@@ -11,6 +11,8 @@
 #include "YDLog.h"
 #include "YDPeerPolicy.h"
 #include "YDRegistry.h"
+#include "YDRegistryBackup.h"
+#include "YDRegistryCheck.h"
 #include "YException.h"
 
 #include <QDir>
@@ -94,6 +96,9 @@ void serve(const YDDaemonOptions& options)
     prepareDataDir(options.dataDir());
     lockDataDir(options.dataDir());
     openLog(options);
+    // Before anything on disk changes: start-up recovery on a damaged registry would undo
+    // the applications it cannot read.
+    YDRegistryCheck::requireSound(options.dataDir() + "/registry.db", options.installDir());
     const QString packageWorkDir = preparePackageWorkDir(options.dataDir());
 
     YDRegistry registry;
@@ -119,8 +124,10 @@ void serve(const YDDaemonOptions& options)
     }
     YDDeployment& deployment = fleetNode ? static_cast<YDDeployment&>(*fleetNode) : service;
     YDDaemonCommands commands(deployment, std::chrono::milliseconds(options.commandTimeLimit()));
+    commands.allowChangesFromUnknownSenders(options.allowTcpChanges());
     YDDaemonServer::Limits limits;
     limits.maxClients = options.maxClients();
+    limits.maxClientsPerUser = options.maxClientsPerUser();
     limits.requestTime = std::chrono::milliseconds(options.requestTimeLimit());
     YDPeerPolicy policy;
     const bool isUnix = options.binding().kind() == YDDaemonBinding::UNIX;
@@ -133,6 +140,9 @@ void serve(const YDDaemonOptions& options)
         allowPeers(policy, options, socket);
     yDebugNotice(YD_LOG) << "Deployment daemon" << int(getpid()) << "listening on" << socket.address()
                          << "with its registry in" << options.dataDir() << "and applications in" << tree.root() << endl;
+    if (options.allowTcpChanges())
+        yDebugWarning(YD_LOG) << "--allow-tcp-changes: every process that reaches" << socket.address()
+                              << "may stage, activate, roll back and remove applications" << endl;
     printf("listening %s\n", socket.address().constData());
     fflush(stdout);
 
@@ -177,7 +187,10 @@ int main(int argc, char* argv[])
     try {
         if (options.fleetStatusWanted())
             return printFleetStatus(options);
-        serve(options);
+        if (!options.backupFile().isEmpty())
+            YDRegistryBackup::write(options.dataDir() + "/registry.db", options.backupFile());
+        else
+            serve(options);
     } catch (const YException& e) {
         return fail(QString::fromLatin1(e.what()));
     } catch (const YDDaemonError& e) {

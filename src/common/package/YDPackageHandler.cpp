@@ -115,7 +115,9 @@ bool YDPackageHandler::unZip(const QString& source, const QString& targetDir, co
         return false;
     }
     const QString program = _unzipDir.isEmpty() ? "unzip" : _unzipDir + "/unzip";
-    const QString package = _packageFile.startsWith('-') ? "./" + _packageFile : _packageFile;
+    const QString package = _packageFd >= 0 ? QString::fromLatin1(YDZipArchive::descriptorPath(_packageFd))
+                            : _packageFile.startsWith('-') ? "./" + _packageFile
+                                                           : _packageFile;
     const QStringList arguments{"-uo", package, source, "-d", targetDir};
     yDebug1(YD_LOG) << "Executing:" << program + " " + arguments.join(' ') << endl;
 
@@ -131,7 +133,7 @@ bool YDPackageHandler::unZip(const QString& source, const QString& targetDir, co
 
 bool YDPackageHandler::extractInProcess(const QString& source, const QString& targetDir)
 {
-    YDZipExtractor extractor(_packageFile);
+    YDZipExtractor extractor(_packageFile, _packageFd);
     if (extractor.extract(source, targetDir))
         return true;
     yDebug1(YD_LOG) << "Failed executing unzip." << extractor.errorString() << endl;
@@ -180,7 +182,7 @@ QString YDPackageHandler::extractPackageScripts()
 
 bool YDPackageHandler::measureMembers(const QString& pattern, quint64* totalSize, quint64* memberCount)
 {
-    YDZipExtractor archive(_packageFile);
+    YDZipExtractor archive(_packageFile, _packageFd);
     if (archive.measure(pattern, totalSize, memberCount))
         return true;
     fail(YD_ERROR_FILE_ERROR, archive.errorString());
@@ -203,7 +205,7 @@ bool YDPackageHandler::initData()
     yDebug3(YD_LOG) << "YDPackageHandler::initData" << endl;
 
     // One archive, opened once, for the three members.
-    YDZipExtractor archive(_packageFile);
+    YDZipExtractor archive(_packageFile, _packageFd);
     archive.keepArchiveOpen();
     archive.setMaxMemberSize(YDPackageFile::MAX_SIZE);
     QByteArray descriptorBytes;

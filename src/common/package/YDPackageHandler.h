@@ -36,6 +36,11 @@ public:
     // The form description lines of the package's parameters.
     QStringList getPackageParameters();
 
+    // Reads the package from this open descriptor instead of opening its path, which then
+    // only names it in texts: for a caller that opened the file with someone else's
+    // rights. The descriptor must stay open while the handler is used.
+    void readFrom(int fd) { _packageFd = fd; }
+
     // The one-time read; true when the descriptor, EULA and icon could all be read.
     bool initData();
     // The host forbids reading the file (PHP's open_basedir): the package then reads as a
@@ -69,6 +74,7 @@ private:
     bool _isOk;
     bool _isInited;
     QString _packageFile;
+    int _packageFd = -1;
     QString _unzipDir;
     QString _appVersion;
     QStringList _packageParameters;

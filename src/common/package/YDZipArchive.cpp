@@ -99,9 +99,19 @@ time_t YDZipArchive::Member::modificationTime() const
 }
 
 YDZipArchive::YDZipArchive(const QString& path)
-    : _path(path), _fileSize(0), _directoryOffset(0), _directoryEnd(0), _nextEntry(0),
+    : YDZipArchive(path, -1)
+{
+}
+
+YDZipArchive::YDZipArchive(const QString& path, int fd)
+    : _path(path), _sourceFd(fd), _fileSize(0), _directoryOffset(0), _directoryEnd(0), _nextEntry(0),
       _windowOffset(0)
 {
+}
+
+QByteArray YDZipArchive::descriptorPath(int fd)
+{
+    return "/proc/" + QByteArray::number(::getpid()) + "/fd/" + QByteArray::number(fd);
 }
 
 bool YDZipArchive::fail(const QString& text)
@@ -164,7 +174,8 @@ const uchar* YDZipArchive::directoryBytes(quint64 offset, qsizetype size)
 bool YDZipArchive::open()
 {
     // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer forever.
-    _fd = YDFileDescriptor(::open(QFile::encodeName(_path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    _fd = YDFileDescriptor(_sourceFd >= 0 ? ::fcntl(_sourceFd, F_DUPFD_CLOEXEC, 0)
+                                          : ::open(QFile::encodeName(_path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (!_fd.isValid())
         return fail(QString("cannot open %1: %2").arg(_path, strerror(errno)));
     struct stat status;
@@ -476,7 +487,8 @@ bool YDZipArchive::readThroughUnzipProgram(const Member& member, const DataConsu
             pattern += '\\';
         pattern += c;
     }
-    const QByteArray archive = QFile::encodeName(_path.startsWith('-') ? "./" + _path : _path);
+    const QByteArray archive = _sourceFd >= 0 ? descriptorPath(_fd.get())
+                                              : QFile::encodeName(_path.startsWith('-') ? "./" + _path : _path);
     quint64 outputLeft = member.size;
     quint32 crc = 0;
     bool tooLarge = false;

@@ -49,6 +49,14 @@ public:
     using DataConsumer = std::function<bool(const char* data, qsizetype size)>;
 
     explicit YDZipArchive(const QString& path);
+    // Reads the archive from a descriptor that is already open (opened with someone else's
+    // rights, say), duplicated at open(); path only names it in texts. The descriptor must
+    // stay open as long as the archive is read.
+    YDZipArchive(const QString& path, int fd);
+
+    // A path through which a program that this process starts can open the file behind
+    // one of its descriptors.
+    static QByteArray descriptorPath(int fd);
 
     // Opens the file and reads the end record. False when the file cannot be read or is
     // no zip archive.
@@ -85,6 +93,8 @@ private:
     bool readThroughUnzipProgram(const Member& member, const DataConsumer& consume);
 
     QString _path;
+    // The descriptor given to read from, or -1 to open the path.
+    int _sourceFd;
     YDFileDescriptor _fd;
     quint64 _fileSize;
     quint64 _directoryOffset;

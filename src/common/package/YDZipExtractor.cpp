@@ -82,7 +82,12 @@ bool writeAll(int fd, const char* data, qsizetype size)
 } // namespace
 
 YDZipExtractor::YDZipExtractor(const QString& archivePath)
-    : _archivePath(archivePath), _maxMemberSize(std::numeric_limits<quint64>::max()),
+    : YDZipExtractor(archivePath, -1)
+{
+}
+
+YDZipExtractor::YDZipExtractor(const QString& archivePath, int archiveFd)
+    : _archivePath(archivePath), _archiveFd(archiveFd), _maxMemberSize(std::numeric_limits<quint64>::max()),
       _keepArchive(false), _deadline(Clock::time_point::max()), _now(Clock::now),
       _maxExtractedBytes(std::numeric_limits<quint64>::max()),
       _maxExtractedMembers(std::numeric_limits<quint64>::max()), _indexComplete(false), _failure(NO_FAILURE)
@@ -199,7 +204,7 @@ bool YDZipExtractor::openArchive()
 {
     if (_archive)
         return true;
-    auto archive = std::make_unique<YDZipArchive>(_archivePath);
+    auto archive = std::make_unique<YDZipArchive>(_archivePath, _archiveFd);
     if (!archive->open())
         return fail(archive->errorString(), ARCHIVE_UNREADABLE);
     _archive = std::move(archive);

@@ -45,6 +45,9 @@ public:
     using MemberAction = std::function<bool(YDZipArchive& archive, const YDZipArchive::Member& member)>;
 
     explicit YDZipExtractor(const QString& archivePath);
+    // Reads the archive from an open descriptor, which must stay open while the extractor
+    // is used; archivePath only names it in texts.
+    YDZipExtractor(const QString& archivePath, int archiveFd);
 
     // Members larger than this are refused before anything is written; unbounded by default.
     void setMaxMemberSize(quint64 bytes) { _maxMemberSize = bytes; }
@@ -100,6 +103,7 @@ private:
     YDFileDescriptor createTemporaryFile(int directory, QByteArray* fileName);
 
     QString _archivePath;
+    int _archiveFd;
     quint64 _maxMemberSize;
     bool _keepArchive;
     Clock::time_point _deadline;

@@ -7,6 +7,7 @@
 #include "YDInstallTree.h"
 #include "YDLog.h"
 #include "YDLogText.h"
+#include "YDPackageOpener.h"
 #include "YDVersionRetention.h"
 
 #include <QCryptographicHash>
@@ -441,12 +442,14 @@ QByteArray YDFleetNode::nodesJson()
 }
 
 // Copied while its SHA-256 is taken, so that the bytes stored, staged here and fetched by
-// the other nodes are the same whatever happens to the file meanwhile.
-QString YDFleetNode::copyIntoCache(const QString& packagePath)
+// the other nodes are the same whatever happens to the file meanwhile. The file is opened
+// with the sender's rights, as a single daemon opens it.
+QString YDFleetNode::copyIntoCache(const QString& packagePath, const YDClientIdentity& sender, Clock::time_point deadline)
 {
-    QFile source(packagePath);
-    if (!source.open(QIODevice::ReadOnly))
-        throw YDDaemonError(YD_ERROR_FILE_ERROR, QString("Bad package %1: Can't read %1").arg(packagePath));
+    const YDFileDescriptor opened = YDPackageOpener::open(packagePath, sender, deadline);
+    QFile source;
+    if (!source.open(opened.get(), QIODevice::ReadOnly))
+        throw YDDaemonError(YD_ERROR_FILE_ERROR, QString("Bad package %1: Can't read package file %1.").arg(packagePath));
     const QString part = _settings.dataDir + "/" + PACKAGE_CACHE + "/.incoming-" + QString::number(quintptr(&source), 16);
     QFile copy(part);
     if (!copy.open(QIODevice::WriteOnly | QIODevice::Truncate))
@@ -471,7 +474,8 @@ QString YDFleetNode::copyIntoCache(const QString& packagePath)
 }
 
 QString YDFleetNode::stage(const QString& packagePath, YDPackageParameters yarlParams,
-                           const YDPackageParameters& userParams, Clock::time_point deadline)
+                           const YDPackageParameters& userParams, Clock::time_point deadline,
+                           const YDClientIdentity& sender)
 {
     if (!QDir::isAbsolutePath(packagePath))
         refuse(QString("Package path %1 is refused: it must be absolute").arg(packagePath));
@@ -484,7 +488,7 @@ QString YDFleetNode::stage(const QString& packagePath, YDPackageParameters yarlP
     // The background thread must not take the version staged here for one the fleet
     // does not want before the change that records it has committed.
     std::unique_lock<std::mutex> converging(_convergeMutex);
-    const QString cached = copyIntoCache(packagePath);
+    const QString cached = copyIntoCache(packagePath, sender, deadline);
     const QByteArray sha256 = _commands.storePackage(cached);
     const bool newHere = !localApplication(_local.applications(), baseUrl);
     const QJsonObject staged = QJsonDocument::fromJson(_local.stage(cached, yarlParams, userParams, deadline).toUtf8()).object();

@@ -57,7 +57,8 @@ public:
     QByteArray productsJson() override;
     QString productJson(const QString& productId) override;
     QString stage(const QString& packagePath, YDPackageParameters yarlParams, const YDPackageParameters& userParams,
-                  Clock::time_point deadline) override;
+                  Clock::time_point deadline,
+                  const YDClientIdentity& sender = YDClientIdentity::ofThisProcess()) override;
     void activate(const QString& id, Clock::time_point deadline) override;
     void rollback(const QString& productId, Clock::time_point deadline) override;
     void remove(const QString& productId, Clock::time_point deadline) override;
@@ -92,7 +93,7 @@ private:
     void reportStates(const YDFleetState& state);
     void dropUnneededPackages(const YDFleetState& state);
     QString cachedPackage(const QByteArray& sha256) const;
-    QString copyIntoCache(const QString& packagePath);
+    QString copyIntoCache(const QString& packagePath, const YDClientIdentity& sender, Clock::time_point deadline);
     void saveLocal();
     void loadLocal();
     // Waits until every live node has staged the version; throws when one failed or

@@ -2,6 +2,8 @@
 #include "JsonString.h"
 #include "TestPackage.h"
 #include "YDCrashPoint.h"
+#include "YDRegistryCheck.h"
+#include "YException.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -19,7 +21,8 @@ namespace {
 // Every changing command is run in a child process that ends abruptly at its first,
 // second, third... crash point, until it gets through; after each crash a restart must
 // show the state before the command or the state after it, and a retry from the state
-// before must succeed.
+// before must succeed. The registry check of a daemon's start passes whatever the crash
+// left.
 class CrashRecoveryTest : public DeploymentTest
 {
 protected:
@@ -77,6 +80,12 @@ protected:
         }
         int status = 0;
         ::waitpid(child, &status, 0);
+        // What a crash leaves is never taken for a damaged registry.
+        try {
+            YDRegistryCheck::requireSound(path("registry.db"), path("apps"));
+        } catch (const YException& e) {
+            ADD_FAILURE() << "the registry check refuses: " << e.what();
+        }
         start();
         EXPECT_TRUE(WIFEXITED(status));
         EXPECT_NE(1, WEXITSTATUS(status)) << "the command failed without a crash";

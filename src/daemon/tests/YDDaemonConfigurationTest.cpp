@@ -62,3 +62,32 @@ TEST(YDDaemonConfigurationTest, OptionsWinOverTheConfigurationFile)
                      YException);
     EXPECT_THROW(YDDaemonOptions::fromArguments({"daemon", "--config", dir.filePath("missing.ini")}), YException);
 }
+
+TEST(YDDaemonConfigurationTest, PerUserLimitTcpChangesAndBackupOptions)
+{
+    const struct {
+        QStringList arguments;
+        int maxClientsPerUser;
+    } limits[] = {
+        {{}, 32},
+        {{"--max-clients", "10"}, 2},
+        {{"--max-clients", "3"}, 1},
+        {{"--max-clients", "10", "--max-clients-per-user", "7"}, 7},
+    };
+    for (const auto& c : limits) {
+        const YDDaemonOptions options =
+            YDDaemonOptions::fromArguments(QStringList{"daemon", "--binding", "unix:///x.sock"} + c.arguments);
+        EXPECT_EQ(c.maxClientsPerUser, options.maxClientsPerUser()) << c.arguments.join(' ').toStdString();
+        EXPECT_FALSE(options.allowTcpChanges());
+        EXPECT_TRUE(options.backupFile().isEmpty());
+    }
+    EXPECT_THROW(YDDaemonOptions::fromArguments({"daemon", "--binding", "unix:///x.sock", "--max-clients-per-user", "0"}),
+                 YException);
+
+    EXPECT_TRUE(YDDaemonOptions::fromArguments({"daemon", "--binding", "tcp://127.0.0.1:0", "--allow-tcp-changes"})
+                    .allowTcpChanges());
+    EXPECT_THROW(YDDaemonOptions::fromArguments({"daemon", "--binding", "unix:///x.sock", "--allow-tcp-changes"}),
+                 YException);
+    EXPECT_EQ(QDir::currentPath() + "/copy.db",
+              YDDaemonOptions::fromArguments({"daemon", "--binding", "unix:///x.sock", "--backup", "copy.db"}).backupFile());
+}

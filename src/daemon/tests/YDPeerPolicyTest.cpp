@@ -1,6 +1,8 @@
+#include "YDClientIdentity.h"
 #include "YDPeerPolicy.h"
 #include "YException.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -74,4 +76,31 @@ TEST(YDPeerPolicyTest, TheKernelNamesThePeerOfAUnixSocketOnly)
     EXPECT_FALSE(YDPeerPolicy::peerOf(pipeEnds[0], &uid, &gid, &pid));
     ::close(pipeEnds[0]);
     ::close(pipeEnds[1]);
+}
+
+// A process may hold groups that the group file does not give its user (a service started
+// with extra groups): they count as the process's own group does.
+TEST(YDPeerPolicyTest, TheGroupsAProcessHoldsCount)
+{
+    const uid_t noAccount = 40001;
+    YDPeerPolicy policy;
+    policy.allowGroups({"nogroup"});
+    EXPECT_TRUE(policy.allows(YDClientIdentity(noAccount, noAccount, {4, NOGROUP})));
+    EXPECT_FALSE(policy.allows(YDClientIdentity(noAccount, noAccount, {4, 5})));
+    EXPECT_TRUE(policy.allows(YDClientIdentity(noAccount, NOGROUP, {})));
+
+    int pair[2];
+    ASSERT_EQ(0, ::socketpair(AF_UNIX, SOCK_STREAM, 0, pair));
+    const std::optional<YDClientIdentity> peer = YDClientIdentity::ofPeer(pair[0]);
+    ::close(pair[0]);
+    ::close(pair[1]);
+    ASSERT_TRUE(peer);
+    const YDClientIdentity self = YDClientIdentity::ofThisProcess();
+    EXPECT_EQ(self.uid(), peer->uid());
+    EXPECT_EQ(self.gid(), peer->gid());
+    std::vector<gid_t> peerGroups = peer->groups();
+    std::vector<gid_t> ownGroups = self.groups();
+    std::sort(peerGroups.begin(), peerGroups.end());
+    std::sort(ownGroups.begin(), ownGroups.end());
+    EXPECT_EQ(ownGroups, peerGroups);
 }

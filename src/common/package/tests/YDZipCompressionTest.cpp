@@ -9,6 +9,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <bzlib.h>
+#include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
 #include <lzma.h>
@@ -189,6 +190,25 @@ TEST_P(CompressionMethod, ReadsTheMember)
     QString error;
     EXPECT_TRUE(read(archive, &data, &error)) << error.toStdString();
     EXPECT_TRUE(memberData() == data) << data.size() << " bytes read";
+}
+
+// From a descriptor opened beforehand, whatever the path names by then (here: nothing), also
+// through the unzip program that reads Deflate64.
+TEST_P(CompressionMethod, ReadsTheMemberFromAnOpenDescriptor)
+{
+    const QString path = dir.filePath("p.zip");
+    writeFile(path, archive);
+    const YDFileDescriptor fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC));
+    ASSERT_TRUE(fd.isValid());
+    ASSERT_TRUE(QFile::remove(path));
+    YDZipExtractor reader(path, fd.get());
+    QByteArray data;
+    EXPECT_TRUE(reader.readMember("m.bin", &data)) << reader.errorString().toStdString();
+    EXPECT_TRUE(memberData() == data) << data.size() << " bytes read";
+    YDZipExtractor extractor(path, fd.get());
+    EXPECT_TRUE(extractor.extract("m.bin", dir.path())) << extractor.errorString().toStdString();
+    EXPECT_TRUE(memberData() == readFile(dir.filePath("m.bin")));
+    EXPECT_FALSE(YDZipExtractor(path).readMember("m.bin", &data));
 }
 
 TEST_P(CompressionMethod, MemberUnpackingPastItsRecordedSizeIsRefused)
