@@ -11,7 +11,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from fleet_harness import DAEMON, Fleet, make_package, wait_until  # noqa: E402
+from fleet_harness import BUILD_DIR, DAEMON, Fleet, make_package, wait_until  # noqa: E402
 
 
 class FleetDaemonsTest(unittest.TestCase):
@@ -50,6 +50,16 @@ class FleetDaemonsTest(unittest.TestCase):
         nodes = json.loads(status)
         self.assertEqual(["web1", "web2", "web3"], [n["name"] for n in nodes])
         self.assertTrue(all(n["live"] and n["versions"]["/shop@1.0"]["state"] == "active" for n in nodes), nodes)
+
+        # The module's getNodes() through another node.
+        module = os.path.join(BUILD_DIR, "src", "ext", "phpext", "yarl_deployment.so")
+        script = ("$nodes = (new YarlDeploymentManager($argv[1]))->getNodes();"
+                  "echo json_encode(array_map(fn($n) => [$n['name'], $n['live'], $n['versions']], $nodes));")
+        seen = json.loads(subprocess.run(
+            ["php", "-n", "-d", f"extension={module}", "-d", f"yarl.log_dir={self.fleet.dir}", "-r", script,
+             "unix://" + self.fleet.socket("web3")], check=True, capture_output=True, text=True).stdout)
+        self.assertEqual([[name, True, {"/shop@1.0": {"state": "active", "reason": ""}}]
+                          for name in ("web1", "web2", "web3")], seen)
 
         for name in ("web1", "web2", "web3"):
             with open(os.path.join(self.fleet.node_dir(name), "deployment_daemon.log"), encoding="latin-1") as log:
