@@ -114,6 +114,8 @@ void YDFleetNode::start()
     loadLocal();
     try {
         _listener.prepare();
+        // Known to the fleet before it serves, so that no switch goes ahead without it.
+        _listener.heartbeat(_settings.name);
     } catch (const YDDaemonError& e) {
         if (_listener.connection().isConnected())
             throw; // reached, and refused: a newer schema, or no rights
@@ -151,6 +153,7 @@ void YDFleetNode::run()
             if (!_listener.connection().isConnected()) {
                 _listener.prepare();
                 _listener.listen();
+                _listener.heartbeat(_settings.name);
                 _lastReport.clear(); // a store that came back may have lost the report
                 converge(true);
                 if (lost)
