@@ -87,7 +87,8 @@ QString YDDaemonOptions::usage()
            "  --request-time-limit S  seconds for a client to send its request (default: 2)\n"
            "  --command-time-limit S  seconds a command may take, waiting and working; one\n"
            "                   that is not done by then changes nothing (default: 30)\n"
-           "  --help\n"
+           "  --help           this text\n"
+           "  --version        the daemon's version\n"
            "\n"
            "Once it listens it prints one line in the module's notation:\n"
            "\"listening unix://PATH\" or \"listening tcp://HOST:PORT\".\n";
@@ -108,6 +109,7 @@ YDDaemonOptions YDDaemonOptions::fromArguments(const QStringList& arguments)
     const QCommandLineOption socketMode("socket-mode", "", "octal");
     const QCommandLineOption socketGroup("socket-group", "", "group");
     const QCommandLineOption help("help");
+    const QCommandLineOption version("version");
     const QCommandLineOption allowUsers("allow-users", "", "list");
     const QCommandLineOption allowGroups("allow-groups", "", "list");
     const QCommandLineOption maxClients("max-clients", "", "count", "128");
@@ -115,7 +117,7 @@ YDDaemonOptions YDDaemonOptions::fromArguments(const QStringList& arguments)
     const QCommandLineOption commandTimeLimit("command-time-limit", "", "seconds", "30");
     parser.addOptions({binding, config, tempDir, dataDir, installDir, logFile, verbosity, maxStageBytes,
                        maxStageMembers, socketMode, socketGroup, allowUsers, allowGroups, maxClients,
-                       requestTimeLimit, commandTimeLimit, help});
+                       requestTimeLimit, commandTimeLimit, help, version});
     if (!parser.parse(arguments))
         throw YException(parser.errorText());
     if (!parser.positionalArguments().isEmpty())
@@ -123,7 +125,8 @@ YDDaemonOptions YDDaemonOptions::fromArguments(const QStringList& arguments)
 
     YDDaemonOptions options;
     options._help = parser.isSet(help);
-    if (options._help)
+    options._version = parser.isSet(version);
+    if (options._help || options._version)
         return options;
     const YDIniFile ini = parser.isSet(config) ? YDIniFile::read(parser.value(config)) : YDIniFile();
 
