@@ -138,9 +138,10 @@ echo "== $(grep -o 'Overall exposure level.*' <<<"$security")"
 apt_in_tree remove -y -qq "php$php-yarl-deployment" yarl-deployment-daemon
 links=$(find "$tree/etc/php/$php" -path '*/conf.d/*yarl_deployment.ini')
 [ -z "$links" ] || fail "the module stays enabled after its removal: $links"
-# Purging forgets the module's state in every SAPI, the unit's state and the daemon's data.
+# Purging removes the ini file and forgets the module's state in every SAPI, the unit's state
+# and the daemon's data.
 apt_in_tree purge -y -qq "php$php-yarl-deployment" yarl-deployment-daemon
-left=$(find "$tree/var/lib/php/modules/$php" "$tree/etc/systemd/system" "$tree/var/lib/systemd/deb-systemd-helper-enabled" \
+left=$(find "$tree/etc/php/$php" "$tree/var/lib/php/modules/$php" "$tree/etc/systemd/system" "$tree/var/lib/systemd/deb-systemd-helper-enabled" \
   "$tree/var/lib/systemd/deb-systemd-helper-masked" -name '*yarl*' 2>/dev/null; ls -d "$tree/var/lib/yarl-deployment" 2>/dev/null) || true
 [ -z "$left" ] || fail "purging left behind: $left"
 echo "== Debian $suite: packages upgrade, install, remove and purge cleanly; php -m lists the module; the unit verifies"
