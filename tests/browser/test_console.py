@@ -542,7 +542,9 @@ class ConsoleScriptTest(unittest.TestCase):
             env=dict(os.environ, YARL_CONSOLE_SKIP_BUILD="1", YARL_BUILD_DIR=BUILD, YARL_CONSOLE_HOME=home,
                      YARL_CONSOLE_PORT=str(port)),
             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, start_new_session=True)
-        self.addCleanup(stop_process, script)
+        self.addCleanup(script.stderr.close)
+        self.addCleanup(script.stdout.close)
+        self.addCleanup(stop_process, script)  # runs first
         lines = []
         for line in script.stdout:
             lines.append(line)
