@@ -22,7 +22,9 @@ if [ "${1:-}" = --tests ]; then
   shift
 fi
 
-# The main job: build the module and the daemon, zip the example package, run the example.
+# The main job: build the module and the daemon (help2man makes the daemon's manual page;
+# CMake's configure step looks for python3 and the compression libraries), zip the example
+# package, run the example.
 packages=(
   g++ cmake make pkg-config
   qt6-base-dev libsqlite3-dev zlib1g-dev libbz2-dev liblzma-dev libzstd-dev libdeflate-dev
