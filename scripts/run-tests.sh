@@ -15,5 +15,6 @@ echo "== Running the tests ($(ctest -N | sed -n 's/^Total Tests: //p') of them, 
 ctest --output-on-failure -j "$(nproc)"
 fuzz_seconds=${YARL_FUZZ_SECONDS:-30}
 if [ "$fuzz_seconds" -gt 0 ]; then
+  echo "== Building the fuzz targets with clang, then running each for $fuzz_seconds s (fuzz/run.sh)…"
   bash "$root/fuzz/run.sh" "$fuzz_seconds"
 fi
