@@ -45,10 +45,9 @@ function productRows(YarlDeploymentProduct $product): string
 {
     $versions = $product->getApplications();
     uasort($versions, fn($a, $b) => version_compare($b->getVersion(), $a->getVersion()));
-    $statuses = array_map(fn($version) => $version->getStatus(), $versions);
-    // The daemon rolls back to a version that was active before: one now inactive.
-    $canRollBack = in_array(YarlDeploymentApplication::STATUS_ACTIVE, $statuses, true)
-        && in_array(YarlDeploymentApplication::STATUS_INACTIVE, $statuses, true);
+    // Only the daemon knows which version was active before (after one roll back there may
+    // be none): the product says whether a roll back will work.
+    $canRollBack = $product->isRollbackable() === true;
     $rows = '<tr class="product"><th scope="rowgroup">' . h($product->getName()) . '</th>'
         . '<td class="base-url"><code>' . h($product->getBaseUrl()) . '</code></td><td colspan="3"></td>'
         . '<td class="actions">' . actionLink('remove', $product->getId(), 'Remove') . '</td></tr>';

@@ -31,7 +31,7 @@ function packageHtml(string $token, PackageSummary $summary, string $originalNam
         . '<dt>Version</dt><dd class="package-version">' . h($summary->version) . '</dd>'
         . '<dt>File</dt><dd>' . h($originalName) . '</dd></dl></section>'
         . '<h2>Licence agreement</h2>' . textBlock($summary->eula, 'eula')
-        . '<h2>Prerequisites</h2>' . textBlock($summary->prerequisites, 'prerequisites');
+        . '<h2>Prerequisites</h2>' . PrerequisiteList::html($summary->prerequisites);
 }
 
 // $errors: the console's own fields' messages by name; $fieldErrors: the package's fields'

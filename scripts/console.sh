@@ -2,7 +2,9 @@
 # Runs the deployment console: builds what is needed, starts the deployment daemon and PHP's
 # built-in web server with the module on 127.0.0.1, prints the console's address, and stops
 # both on Ctrl-C. Installed applications and the daemon's registry stay in build/console
-# from one run to the next; the example package is zipped there as versions 1.0 and 1.1.
+# (YARL_CONSOLE_HOME) from one run to the next; the example package is zipped there as
+# versions 1.0 and 1.1. When the daemon or the web server ends, the other is stopped too and
+# the script says why and fails.
 #
 #   bash scripts/console.sh            # a free port
 #   YARL_CONSOLE_PORT=8080 bash scripts/console.sh
@@ -12,12 +14,12 @@ source "$root/scripts/yarl-work.sh"
 build=${YARL_BUILD_DIR:-$root/build}
 if [ "${YARL_CONSOLE_SKIP_BUILD:-}" != 1 ]; then
   bash "$root/scripts/setup.sh"
-  bash "$root/scripts/build.sh"
+  bash "$root/scripts/build.sh" module_and_daemon
 fi
 module="$build/src/ext/phpext/yarl_deployment.so"
 daemon="$build/src/daemon/yarl-deployment-daemon"
 
-work="$build/console"
+work=${YARL_CONSOLE_HOME:-$build/console}
 mkdir -p "$work/tmp"
 write_yarl_ini "$work" 'upload_max_filesize = 32M' 'post_max_size = 33M'
 zip_example_packages "$work" "$root"
@@ -54,4 +56,13 @@ echo "Example packages:   $work/packages/shop-1.0.zip, shop-1.1.zip"
 echo "Daemon $daemon_pid ($(cat "$work/daemon.out")), log $work/daemon/deployment_daemon.log"
 echo "Web server log:     $work/server.log"
 echo "Press Ctrl-C to stop."
-wait "$server_pid" "$daemon_pid"
+status=0
+wait -n -p ended "$server_pid" "$daemon_pid" || status=$?
+if [ "$ended" = "$daemon_pid" ]; then
+  daemon_pid=
+  echo "The deployment daemon stopped (exit status $status): the console stops too. Its log: $work/daemon/deployment_daemon.log" >&2
+else
+  server_pid=
+  echo "PHP's web server stopped (exit status $status): the console stops too. Its log: $work/server.log" >&2
+fi
+exit 1

@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
-# Sets up the machine, builds, and runs the end-to-end scenario in a fresh working
-# directory (build/main-job): zips two versions of the example package, starts the
+# Installs what the module and the daemon need (scripts/setup.sh, no test tools, no service
+# started), builds only the module and the daemon, and runs the end-to-end scenario in a
+# fresh working directory (build/main-job): zips two versions of the example package, starts the
 # deployment daemon, runs examples/deploy-shop.php against it (inspect, stage, activate,
 # list, stage and activate the second version, roll back, list), and stops the daemon,
-# also when a step fails.
+# also when a step fails. The tools' output goes to build/logs/main-job.log.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 source "$root/scripts/yarl-work.sh"
+source "$root/scripts/steps.sh"
 build=${YARL_BUILD_DIR:-$root/build}
+use_step_log "$build/logs/main-job.log"
 bash "$root/scripts/setup.sh"
-bash "$root/scripts/build.sh"
+bash "$root/scripts/build.sh" module_and_daemon
 module="$build/src/ext/phpext/yarl_deployment.so"
 daemon="$build/src/daemon/yarl-deployment-daemon"
 

@@ -40,7 +40,13 @@ final class ErrorReport
         if ($failure instanceof YarlDeploymentException) {
             $code = (int)$failure->getCode();
             $name = self::CODE_NAMES[$code] ?? "code $code";
-            return new self($title ?? self::deploymentTitle($code), $name, $failure->getMessage(), 200);
+            if (self::isDaemonDown($code)) {
+                // The module's text names the socket or address it tried: the server's
+                // business, not the web user's.
+                error_log('Deployment console: the deployment daemon is not reachable: ' . $failure->getMessage());
+                return new self('Daemon down', $name, self::DAEMON_DOWN_TEXT, 200);
+            }
+            return new self($title ?? self::TITLES[$code] ?? 'Failed', $name, $failure->getMessage(), 200);
         }
         if ($failure instanceof ConsoleError) {
             return new self($title ?? $failure->getTitle(), '', $failure->getMessage(), $failure->getHttpStatus());
@@ -49,13 +55,13 @@ final class ErrorReport
         return new self('Internal error', '', 'The console failed; the web server\'s error log has the details.', 500);
     }
 
+    private const DAEMON_DOWN_TEXT = 'Nothing was done: the deployment daemon is not reachable. '
+        . 'The web server\'s error log has the details.';
+
     // The daemon's connection failures all mean one thing to the user when it does not answer.
-    private static function deploymentTitle(int $code): string
+    private static function isDaemonDown(int $code): bool
     {
-        if (($code === YD_ERROR_SERVER_ERR || $code === YD_ERROR_NETWORK_ERR) && !self::daemonAnswers()) {
-            return 'Daemon down';
-        }
-        return self::TITLES[$code] ?? 'Failed';
+        return ($code === YD_ERROR_SERVER_ERR || $code === YD_ERROR_NETWORK_ERR) && !self::daemonAnswers();
     }
 
     private static function daemonAnswers(): bool

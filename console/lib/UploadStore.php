@@ -68,10 +68,19 @@ final class UploadStore
         return $token;
     }
 
-    // The same failure with the upload's own name in place of the file kept here.
+    // The same failure with the upload's own name in place of the file kept here, said once:
+    // "Error reading package file notes.zip. The file is not a zip archive" where the module
+    // names the file again in its reason.
     public static function naming(YarlDeploymentException $failure, string $path, string $name): YarlDeploymentException
     {
-        $text = str_replace($path, $name, $failure->getMessage());
+        $text = $failure->getMessage();
+        $first = strpos($text, $path);
+        if ($first !== false) {
+            $rest = substr($text, $first + strlen($path));
+            $rest = str_replace('package file ' . $path, 'the package file', $rest);
+            $rest = preg_replace('/(^|[.:!?]\s+)' . preg_quote($path, '/') . '/', '$1The file', $rest);
+            $text = substr($text, 0, $first) . $name . str_replace($path, 'the file', $rest);
+        }
         return new YarlDeploymentException($text, (int)$failure->getCode(), $failure);
     }
 

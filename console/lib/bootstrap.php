@@ -4,7 +4,7 @@ declare(strict_types=1);
 // Every page starts here. PHP's own error pages stay off: notices and warnings become
 // exceptions, and any exception becomes the console's error page. The session carries the
 // CSRF secret, the user's uploads and the message for the next page.
-foreach (['Html', 'ConsoleError', 'ErrorReport', 'Csrf', 'PackageSummary', 'UploadStore', 'DeploymentForm', 'Page'] as $file) {
+foreach (['Html', 'ConsoleError', 'ErrorReport', 'Csrf', 'PackageSummary', 'PrerequisiteList', 'UploadStore', 'DeploymentForm', 'Page'] as $file) {
     require_once __DIR__ . "/$file.php";
 }
 

@@ -106,7 +106,8 @@ QString YDDaemonOptions::usage()
            "  --fleet-status   print every node of the fleet and its versions as JSON, and exit\n"
            "  --backup FILE    write a consistent copy of DATA-DIR/registry.db to FILE, also\n"
            "                   while a daemon runs on it, and exit\n"
-           "  --help\n"
+           "  --help           this text\n"
+           "  --version        the daemon's version\n"
            "\n"
            "Once it listens it prints one line in the module's notation:\n"
            "\"listening unix://PATH\" or \"listening tcp://HOST:PORT\".\n";
@@ -127,6 +128,7 @@ YDDaemonOptions YDDaemonOptions::fromArguments(const QStringList& arguments)
     const QCommandLineOption socketMode("socket-mode", "", "octal");
     const QCommandLineOption socketGroup("socket-group", "", "group");
     const QCommandLineOption help("help");
+    const QCommandLineOption version("version");
     const QCommandLineOption allowUsers("allow-users", "", "list");
     const QCommandLineOption allowGroups("allow-groups", "", "list");
     const QCommandLineOption maxClients("max-clients", "", "count", "128");
@@ -139,7 +141,8 @@ YDDaemonOptions YDDaemonOptions::fromArguments(const QStringList& arguments)
     const QCommandLineOption fleetStatus("fleet-status");
     parser.addOptions({binding, config, tempDir, dataDir, installDir, logFile, verbosity, maxStageBytes,
                        maxStageMembers, socketMode, socketGroup, allowUsers, allowGroups, maxClients,
-                       requestTimeLimit, commandTimeLimit, keepVersions, fleet, node, nodeTimeout, fleetStatus, help});
+                       requestTimeLimit, commandTimeLimit, keepVersions, fleet, node, nodeTimeout, fleetStatus, help,
+                       version});
     const QCommandLineOption maxClientsPerUser("max-clients-per-user", "", "count");
     const QCommandLineOption allowTcpChanges("allow-tcp-changes");
     const QCommandLineOption backup("backup", "", "file");
@@ -151,7 +154,8 @@ YDDaemonOptions YDDaemonOptions::fromArguments(const QStringList& arguments)
 
     YDDaemonOptions options;
     options._help = parser.isSet(help);
-    if (options._help)
+    options._version = parser.isSet(version);
+    if (options._help || options._version)
         return options;
     options._fleet = parser.value(fleet).toUtf8();
     options._fleetStatus = parser.isSet(fleetStatus);

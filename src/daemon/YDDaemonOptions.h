@@ -20,6 +20,7 @@ public:
     static QString usage();
 
     bool helpWanted() const { return _help; }
+    bool versionWanted() const { return _version; }
     YDDaemonBinding binding() const { return _binding; }
     QString dataDir() const { return _dataDir; }
     QString installDir() const { return _installDir; }
@@ -53,6 +54,7 @@ public:
 
 private:
     bool _help = false;
+    bool _version = false;
     YDDaemonBinding _binding;
     QString _dataDir;
     QString _installDir;

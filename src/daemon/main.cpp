@@ -184,6 +184,10 @@ int main(int argc, char* argv[])
         printf("%s", YDDaemonOptions::usage().toLocal8Bit().constData());
         return 0;
     }
+    if (options.versionWanted()) {
+        printf("%s %s\n", PROGRAM, YARL_DEPLOYMENT_VERSION);
+        return 0;
+    }
     try {
         if (options.fleetStatusWanted())
             return printFleetStatus(options);

@@ -9,10 +9,14 @@ readable errors. Each test leaves a screenshot of its last page in the build fol
 YARL_BUILD_DIR names the build folder (default: build/ in the checkout)."""
 
 import os
+import re
 import shutil
+import signal
 import sqlite3
 import struct
+import subprocess
 import sys
+import tempfile
 import time
 import unittest
 import urllib.error
@@ -25,7 +29,7 @@ from selenium.webdriver.common.by import By
 from selenium.common.exceptions import WebDriverException
 from selenium.webdriver.support.ui import WebDriverWait
 
-from console_harness import Console, example_package, zip_tree
+from console_harness import Console, example_package, free_port, stop_process, zip_tree
 
 SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 BUILD = os.environ.get("YARL_BUILD_DIR", os.path.join(SOURCE, "build"))
@@ -191,13 +195,28 @@ class ConsoleTest(unittest.TestCase):
     def package(self, version):
         return example_package(os.path.join(SOURCE, "examples", "shop-package"), self.console.work, version)
 
+    def php(self, code):
+        """Runs PHP code with the module against the test's daemon; its output."""
+        return subprocess.run(["php", "-c", self.console.ini, "-d", f"extension={Paths.module}", "-r", code],
+                              env=dict(os.environ, PHP_INI_SCAN_DIR=""), capture_output=True, text=True,
+                              check=True, timeout=30).stdout
+
+    def rollbackable(self, product_id):
+        return self.php(f'var_export((new YarlDeploymentManager())->getProductById("{product_id}")->isRollbackable());') == "true"
+
+    def roll_back_offered(self):
+        return self.browser.find_elements(By.LINK_TEXT, "Roll back") != []
+
+    def prerequisites(self):
+        return [item.text for item in self.browser.find_elements(By.CSS_SELECTOR, "ul.prerequisites > li")]
+
     # --- the tests ----------------------------------------------------------------------
 
     def test_deploy_activate_roll_back_and_remove(self):
         self.upload(self.package("1.0"))
         self.assertEqual("Deploy Demo Shop 1.0", self.heading())
         self.assertIn("Demo Shop 1.0 - licence agreement", self.browser.find_element(By.CSS_SELECTOR, "pre.eula").text)
-        self.assertIn('<php version="8.2"/>', self.browser.find_element(By.CSS_SELECTOR, "pre.prerequisites").text)
+        self.assertEqual(["php: version 8.2", "extension: name pdo_sqlite"], self.prerequisites())
         icon = self.browser.find_element(By.CSS_SELECTOR, "img.icon").get_attribute("src")
         self.assertEqual("image/svg+xml", self.fetch(icon[len(self.console.url):])[1])  # no icon: placeholder
         self.assertEqual("Demo Shop", self.field("Title:").get_attribute("value"))
@@ -239,10 +258,15 @@ class ConsoleTest(unittest.TestCase):
         self.assertEqual([("1.1", "● active"), ("1.0", "inactive")], self.product_rows())
         self.save_whole_page("console-products.png")
 
-        self.follow(self.row_of("1.1").find_element(By.LINK_TEXT, "Roll back"))
+        # Roll back is offered exactly when the product says it will work, before a roll back
+        # and after one (when the daemon has no earlier version left to return to).
+        self.assertEqual(self.rollbackable("/shop"), self.roll_back_offered())
+        self.open("action.php?op=rollback&id=%2Fshop")
         self.click("Yes, Roll back")
         self.assertIn("Rolled /shop back.", self.page_text())
         self.assertEqual([("1.1", "inactive"), ("1.0", "● active")], self.product_rows())
+        self.assertEqual(self.rollbackable("/shop"), self.roll_back_offered())
+        self.assertFalse(self.roll_back_offered())
 
         self.confirm("Remove", "Yes, Remove")
         self.assertIn("Removed /shop.", self.page_text())
@@ -265,7 +289,7 @@ class ConsoleTest(unittest.TestCase):
         self.upload(archive)
         self.assertEqual("Deploy Evil " + HOSTILE + " 2.0", self.heading())
         self.assertIn("Terms " + HOSTILE, self.browser.find_element(By.CSS_SELECTOR, "pre.eula").text)
-        self.assertIn("<b>bold</b> " + HOSTILE, self.browser.find_element(By.CSS_SELECTOR, "pre.prerequisites").text)
+        self.assertEqual(["<b>bold</b> " + HOSTILE], self.prerequisites())
         self.assertEqual([], self.browser.find_elements(By.ID, "injected"))
         self.assertIn('File\nevil-<i>&amp;', self.page_text())  # Chromium sends the quotes as %22
         self.assertTrue(self.browser.title.startswith("Deploy Evil "), self.browser.title)
@@ -415,6 +439,38 @@ class ConsoleTest(unittest.TestCase):
         reason = error.split("Error reading package file notes.zip.", 1)[1].strip()
         self.assertNotEqual("", reason)
         self.assertNotIn(self.console.uploads, error)
+        self.assertEqual(1, error.count("notes.zip"), error)  # the name is said once
+
+    def test_prerequisites_are_a_readable_list(self):
+        for name, block, shown in [
+            ("nested", '<dependencies><os name="linux">Debian &amp; Ubuntu<arch bits="64"/></os>'
+                       '<extension name="pdo_sqlite"/></dependencies>',
+             ["os: name linux, Debian & Ubuntu\narch: bits 64", "extension: name pdo_sqlite"]),
+            ("text only", "<dependencies>PHP 8.2 or later</dependencies>", ["PHP 8.2 or later"]),
+            # The block ends at the first "</dependencies>", here inside a comment: what is left
+            # is no element, and shows as the text it is.
+            ("cut short", '<dependencies><php version="8.2"/><!-- not </dependencies> --></dependencies>',
+             '<dependencies><php version="8.2"/><!-- not </dependencies>'),
+            ("empty", "<dependencies> </dependencies>", "None stated."),
+        ]:
+            with self.subTest(case=name):
+                tree = os.path.join(self.console.work, "prerequisites-" + name.replace(" ", "-"))
+                shutil.copytree(os.path.join(SOURCE, "examples", "shop-package"), tree)
+                descriptor = os.path.join(tree, "package_descriptor.xml")
+                with open(descriptor) as f:
+                    text = re.sub(r"<dependencies>.*</dependencies>", lambda _: block, f.read(), flags=re.S)
+                with open(descriptor, "w") as f:
+                    f.write(text.replace("@VERSION@", "1.0"))
+                archive = tree + ".zip"
+                zip_tree(tree, archive)
+                self.upload(archive)
+                self.assertEqual("Deploy Demo Shop 1.0", self.heading())
+                if isinstance(shown, list):
+                    self.assertEqual(shown, self.prerequisites())
+                else:
+                    section = self.browser.find_element(By.XPATH, "//h2[.='Prerequisites']/following-sibling::*[1]")
+                    self.assertEqual(shown, section.text)
+                self.click("Cancel upload")
 
     def test_forms_with_a_wrong_token_change_nothing(self):
         self.upload(self.package("1.0"))
@@ -475,13 +531,18 @@ class ConsoleTest(unittest.TestCase):
         error = self.browser.find_element(By.CSS_SELECTOR, ".error").text
         self.assertIn("Daemon down", error)
         self.assertIn("YD_ERROR_SERVER_ERR", error)
-        self.assertIn("Unable to connect to Deployment Daemon", error)
+        self.assertIn("the deployment daemon is not reachable", error)
 
         self.open("action.php?op=activate&id=%2Fshop%401.0")
         self.click("Yes, Activate")
         self.assertEqual("Daemon down", self.heading())
+        self.assertIn("the deployment daemon is not reachable", self.page_text())
         self.assertNotIn("Fatal error", self.page_text())
         self.assertNotIn("Fatal error", self.console.server_log())
+        # Where the daemon was looked for is the server's to know: logged, never shown.
+        self.assertNotIn("yarl_deployment.sock", self.page_text())
+        self.assertNotIn(self.console.work, self.page_text())
+        self.assertRegex(self.console.server_log(), "the deployment daemon is not reachable: .*Unable to connect")
 
 
 class WithoutJavaScriptTest(ConsoleTest):
@@ -499,10 +560,43 @@ class WithoutJavaScriptTest(ConsoleTest):
         self.assertIn("No applications are installed.", self.page_text())
 
 
+class ConsoleScriptTest(unittest.TestCase):
+    """scripts/console.sh, which an operator runs: it must not keep serving without its daemon."""
+
+    def test_the_console_stops_when_its_daemon_dies(self):
+        home = tempfile.mkdtemp(prefix="yarl-console-script-")
+        self.addCleanup(shutil.rmtree, home, ignore_errors=True)
+        port = free_port()
+        script = subprocess.Popen(
+            ["bash", os.path.join(SOURCE, "scripts", "console.sh")],
+            env=dict(os.environ, YARL_CONSOLE_SKIP_BUILD="1", YARL_BUILD_DIR=BUILD, YARL_CONSOLE_HOME=home,
+                     YARL_CONSOLE_PORT=str(port)),
+            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, start_new_session=True)
+        self.addCleanup(script.stderr.close)
+        self.addCleanup(script.stdout.close)
+        self.addCleanup(stop_process, script)  # runs first
+        lines = []
+        for line in script.stdout:
+            lines.append(line)
+            if line.startswith("Press Ctrl-C"):
+                break
+        daemon = re.search(r"^Daemon (\d+) ", "".join(lines), re.M)
+        self.assertIsNotNone(daemon, "".join(lines))
+        self.assertIn(f"Deployment console: http://127.0.0.1:{port}/", "".join(lines))
+
+        os.kill(int(daemon.group(1)), signal.SIGKILL)
+        status = script.wait(timeout=20)
+        self.assertNotEqual(0, status)
+        self.assertIn("The deployment daemon stopped", script.stderr.read())
+        with self.assertRaises(urllib.error.URLError):  # the web server is gone with it
+            urllib.request.urlopen(f"http://127.0.0.1:{port}/", timeout=5)
+
+
 def load_tests(loader, tests, pattern):
     """Of the class without script, only its own test."""
     suite = unittest.TestSuite()
     suite.addTests(loader.loadTestsFromTestCase(ConsoleTest))
+    suite.addTests(loader.loadTestsFromTestCase(ConsoleScriptTest))
     suite.addTest(WithoutJavaScriptTest("test_deploy_activate_roll_back_and_remove"))
     return suite
 

@@ -187,6 +187,7 @@ static PHP_MINIT_FUNCTION(yarl_deployment)
     register_classes();
     register_resource_types(module_number);
     register_yarl_deployment_symbols(module_number);
+    deployment_globals.enable = 1; // start-up completed: the information table says "Yes"
     YDebug::yDebug1(YD_LOG) << "Deployment extension loaded at pid" << int(getpid()) << endl;
     return SUCCESS;
 }
@@ -221,6 +222,7 @@ static PHP_MINFO_FUNCTION(yarl_deployment)
                              deployment_globals.default_binding ? deployment_globals.default_binding : "");
     php_info_print_table_row(2, "Log verbosity", verbosity);
     php_info_print_table_end();
+    DISPLAY_INI_ENTRIES();
 }
 
 zend_module_entry YarlDeploymentExt_module_entry = {

@@ -8,7 +8,10 @@ extern "C" {
 }
 
 #define YARL_DEPLOYMENT_NAME "Yarl Deployment"
-#define YARL_DEPLOYMENT_VERSION "4.0"
+// YARL_DEPLOYMENT_VERSION, the project's version, comes from the build (CMake's project()).
+#ifndef YARL_DEPLOYMENT_VERSION
+#error "YARL_DEPLOYMENT_VERSION must be defined by the build"
+#endif
 
 // Whether the daemon is up, as getStatus reports it.
 enum { YD_STATUS_OFF = 0, YD_STATUS_ON = 1 };
