@@ -9,8 +9,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 source "$root/scripts/yarl-work.sh"
 build=${YARL_BUILD_DIR:-$root/build}
 if [ -z "${YARL_FLEET_DEMO_SKIP_BUILD:-}" ]; then
-  bash "$root/scripts/setup.sh"
-  bash "$root/scripts/build.sh"
+  bash "$root/scripts/setup.sh" postgresql
+  bash "$root/scripts/build.sh" module_and_daemon
 fi
 module="$build/src/ext/phpext/yarl_deployment.so"
 daemon="$build/src/daemon/yarl-deployment-daemon"
