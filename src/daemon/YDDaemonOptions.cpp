@@ -87,6 +87,11 @@ QString YDDaemonOptions::usage()
            "  --request-time-limit S  seconds for a client to send its request (default: 2)\n"
            "  --command-time-limit S  seconds a command may take, waiting and working; one\n"
            "                   that is not done by then changes nothing (default: 30)\n"
+           "  --script-user USER  user (name or id) that package scripts run as; a daemon running\n"
+           "                   as root refuses packages with scripts without it\n"
+           "  --script-time-limit S  seconds a package script may run before it is killed with\n"
+           "                   everything it started (default: 300); the command's own time limit\n"
+           "                   holds too\n"
            "  --help\n"
            "\n"
            "Once it listens it prints one line in the module's notation:\n"
@@ -113,9 +118,11 @@ YDDaemonOptions YDDaemonOptions::fromArguments(const QStringList& arguments)
     const QCommandLineOption maxClients("max-clients", "", "count", "128");
     const QCommandLineOption requestTimeLimit("request-time-limit", "", "seconds", "2");
     const QCommandLineOption commandTimeLimit("command-time-limit", "", "seconds", "30");
+    const QCommandLineOption scriptUser("script-user", "", "user");
+    const QCommandLineOption scriptTimeLimit("script-time-limit", "", "seconds", "300");
     parser.addOptions({binding, config, tempDir, dataDir, installDir, logFile, verbosity, maxStageBytes,
                        maxStageMembers, socketMode, socketGroup, allowUsers, allowGroups, maxClients,
-                       requestTimeLimit, commandTimeLimit, help});
+                       requestTimeLimit, commandTimeLimit, scriptUser, scriptTimeLimit, help});
     if (!parser.parse(arguments))
         throw YException(parser.errorText());
     if (!parser.positionalArguments().isEmpty())
@@ -162,5 +169,7 @@ YDDaemonOptions YDDaemonOptions::fromArguments(const QStringList& arguments)
         throw YException("The number of clients must be at least 1");
     options._requestTimeLimit = milliseconds(parser.value(requestTimeLimit), "request-time-limit");
     options._commandTimeLimit = milliseconds(parser.value(commandTimeLimit), "command-time-limit");
+    options._scriptUser = parser.value(scriptUser);
+    options._scriptTimeLimit = milliseconds(parser.value(scriptTimeLimit), "script-time-limit");
     return options;
 }

@@ -37,6 +37,10 @@ public:
     int requestTimeLimit() const { return _requestTimeLimit; }
     // Milliseconds a command may take, waiting and working, before it answers with a time-out.
     int commandTimeLimit() const { return _commandTimeLimit; }
+    // Whom package scripts run as (a name or an id); empty: as the daemon's user.
+    QString scriptUser() const { return _scriptUser; }
+    // Milliseconds a package script may run before its process group is killed.
+    int scriptTimeLimit() const { return _scriptTimeLimit; }
 
 private:
     bool _help = false;
@@ -53,6 +57,8 @@ private:
     int _maxClients = 128;
     int _requestTimeLimit = 2000;
     int _commandTimeLimit = 30000;
+    QString _scriptUser;
+    int _scriptTimeLimit = 300000;
 };
 
 #endif

@@ -3,6 +3,7 @@
 
 #include "YDApplication.h"
 #include "YDPackageParameters.h"
+#include "YDPackageScripts.h"
 #include "YDRegistry.h"
 #include "YDStageQuota.h"
 
@@ -52,6 +53,9 @@ public:
 
     // The most a stage may unpack; the defaults until set.
     void setStageQuota(const YDStageQuota& quota) { _stageQuota = quota; }
+    // Runs the packages' scripts (their user and time limit are set here); its runs keep
+    // their records beside the registry.
+    YDPackageScripts& packageScripts() { return _scripts; }
 
     // {"<base URL>":<product>,...} as UTF-8; kept from one call to the next until the daemon
     // commits a change (it owns its registry: rows that another process writes while it
@@ -60,14 +64,18 @@ public:
     QString productJson(const QString& productId);
 
     // Extracts the package's data/ as a new staged version of the application at the base
-    // URL that yarlParams names under "baseUrl"; answers the version's JSON form.
+    // URL that yarlParams names under "baseUrl"; answers the version's JSON form. The
+    // package's scripts/ are kept with the version, and its stage script runs in the
+    // version's folder before the version is recorded; when it fails, nothing is staged.
     QString stage(const QString& packagePath, YDPackageParameters yarlParams,
                   const YDPackageParameters& userParams, Clock::time_point deadline);
     // An application id activates that version, a product id its newest staged version;
-    // the active one so far becomes inactive.
-    void activate(const QString& id, Clock::time_point deadline);
-    // Re-activates the version that was active before the current one. Repeated rollbacks
-    // walk further back through the activations.
+    // the active one so far becomes inactive. Before the switch, with runOnce the
+    // version's run-once script runs unless it has succeeded before, then its activate
+    // script; a failing script switches nothing.
+    void activate(const QString& id, Clock::time_point deadline, bool runOnce = false);
+    // Re-activates the version that was active before the current one, after running its
+    // activate script. Repeated rollbacks walk further back through the activations.
     void rollback(const QString& productId, Clock::time_point deadline);
     void remove(const QString& productId, Clock::time_point deadline);
 
@@ -89,6 +97,17 @@ private:
     // current link at it and commits the transaction that the caller's own changes are in.
     void switchTo(const YDApplication& application, YDApplicationVersion& target,
                   YDRegistry::Transaction& transaction, Clock::time_point deadline);
+    // Puts the staged files in place under a journal entry that takes them back out, and
+    // runs the stage script in them; answers the entry, which the caller's commit removes.
+    // A failure takes the files back out before it throws.
+    YDRegistry::JournalEntry tryStageScript(const YDRegistry::JournalEntry& install, const YDPackageScripts::Files& scripts,
+                                            const YDPackageScripts::Version& version, Clock::time_point deadline);
+    // Before target becomes the active version: its run-once script when runOnce asks
+    // for it and it has not succeeded yet, then its activate script when switching.
+    void runActivationScripts(const YDApplication& application, const YDApplicationVersion& target, bool runOnce,
+                              bool switching, Clock::time_point deadline);
+    YDPackageScripts::Version scriptVersion(const YDApplication& application, const QString& version,
+                                            const YDPackageParameters& userParams) const;
     // The error of a failed extraction of the package's data/.
     [[noreturn]] void refuseExtraction(const YDZipExtractor& archive, const QString& packagePath);
 
@@ -104,6 +123,7 @@ private:
     bool _inspecting = false;
     YDBaseUrlLocks _locks;
     YDProductsCache _productsCache;
+    YDPackageScripts _scripts;
 };
 
 #endif
