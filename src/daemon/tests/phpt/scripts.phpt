@@ -5,16 +5,10 @@ Deployment daemon: a package's stage, run-once and activate scripts through the 
 require __DIR__ . '/include/daemon.inc';
 
 $dir = daemon_dir();
-// Scripts run as nobody when the tests run as root; they reach the applications, a
-// directory of their own to leave notes in, and nothing else of the daemon's.
-chmod($dir, 0711);
+$arguments = array_merge(daemon_arguments_for_scripts(), ['--script-time-limit', '20']);
+// Where the scripts leave notes.
 mkdir("$dir/notes", 0777);
 chmod("$dir/notes", 0777);
-$arguments = ['--binding', "unix://$dir/daemon.sock", '--data-dir', "$dir/data", '--install-dir', "$dir/apps",
-    '--script-time-limit', '20'];
-if (fileowner($dir) === 0) { // the test runs as root
-    array_push($arguments, '--script-user', 'nobody');
-}
 
 // A package of Shop whose scripts/ holds these executable scripts.
 function scripted_package(string $version, array $scripts): YarlDeploymentPackage
