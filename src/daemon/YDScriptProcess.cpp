@@ -41,14 +41,22 @@ std::vector<char*> pointers(QList<QByteArray>& items)
     return result;
 }
 
+// A descriptor for the child above the ones it sets up (0 to CHILD_GO_FD), so that
+// setting those up never overwrites another that it still needs.
+YDFileDescriptor aboveChildFds(int fd)
+{
+    YDFileDescriptor original(fd);
+    return YDFileDescriptor(fd < 0 ? -1 : ::fcntl(fd, F_DUPFD_CLOEXEC, CHILD_GO_FD + 1));
+}
+
 bool makePipe(YDFileDescriptor* readEnd, YDFileDescriptor* writeEnd)
 {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0)
         return false;
-    *readEnd = YDFileDescriptor(fds[0]);
-    *writeEnd = YDFileDescriptor(fds[1]);
-    return true;
+    *readEnd = aboveChildFds(fds[0]);
+    *writeEnd = aboveChildFds(fds[1]);
+    return readEnd->isValid() && writeEnd->isValid();
 }
 
 // Async-signal-safe: runs in the child of a threaded process.
@@ -129,7 +137,6 @@ void YDScriptProcess::startChild(const Pipes& pipes, char* const* argv, char* co
     if (::dup2(pipes.devNull.get(), 0) < 0 || ::dup2(pipes.outputWrite.get(), 1) < 0
         || ::dup2(pipes.outputWrite.get(), 2) < 0)
         failChild(STEP_EXEC);
-    ::close(CHILD_GO_FD);
     closeFrom(CHILD_GO_FD);
     ::execve(argv[0], argv, envp);
     failChild(STEP_EXEC);
@@ -145,7 +152,7 @@ YDScriptProcess::Result YDScriptProcess::run(Clock::time_point timeLimitEnd, Clo
     const std::vector<char*> envp = pointers(environment);
 
     Pipes pipes;
-    pipes.devNull = YDFileDescriptor(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+    pipes.devNull = aboveChildFds(::open("/dev/null", O_RDONLY | O_CLOEXEC));
     if (!pipes.devNull.isValid() || !makePipe(&pipes.outputRead, &pipes.outputWrite)
         || !makePipe(&pipes.reportRead, &pipes.reportWrite) || !makePipe(&pipes.goRead, &pipes.goWrite)) {
         result.code = errno;

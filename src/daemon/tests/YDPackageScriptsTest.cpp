@@ -229,6 +229,22 @@ TEST_F(PackageScriptsTest, AFailingScriptFailsItsCommandAndChangesNothing)
     EXPECT_EQ((QMap<QString, int>{{"1.0", INACTIVE}, {"1.1", ACTIVE}}), statuses("/case13"));
 }
 
+// The command's own time limit holds too: a script still running at the deadline is
+// killed, and the command answers with a time-out and changes nothing.
+TEST_F(PackageScriptsTest, AScriptStillRunningAtTheCommandsDeadlineIsKilledAndNothingChanges)
+{
+    _service->packageScripts().setTimeLimit(std::chrono::seconds(30));
+    _commands = std::make_unique<YDDaemonCommands>(*_service, std::chrono::milliseconds(1500));
+    const QJsonObject answer = stageAt("/shop", "1.0", {{"stage", SH + "echo $$ > WITNESS/pid\nsleep 30\n"}});
+    EXPECT_EQ(YD_ERROR_TIMEOUT, answer["errorCode"].toInt());
+    EXPECT_EQ("The script scripts/stage of /shop@1.0 was still running when the command's time was up; it was "
+              "killed and the command changed nothing",
+              answer["errorString"].toString());
+    EXPECT_FALSE(isRunning(pid_t(witnessed("pid").trimmed().toInt())));
+    EXPECT_FALSE(QFileInfo::exists(path("apps/shop")));
+    EXPECT_EQ(QStringList(), hiddenEntries());
+}
+
 // Parameters, passwords among them, reach the script only through its private parameters
 // file, which is gone after the run; shell characters in them are never interpreted.
 TEST_F(PackageScriptsTest, ParametersReachTheScriptOnlyThroughItsPrivateFile)
@@ -238,7 +254,8 @@ TEST_F(PackageScriptsTest, ParametersReachTheScriptOnlyThroughItsPrivateFile)
                                 "cp /proc/$$/environ WITNESS/environ\n"
                                 "cp \"$YARL_PARAMS_FILE\" WITNESS/params\n"
                                 "stat -c '%a %U' \"$YARL_PARAMS_FILE\" > WITNESS/params-mode\n"
-                                "echo \"$YARL_PARAMS_FILE\" > WITNESS/params-path\n";
+                                "echo \"$YARL_PARAMS_FILE\" > WITNESS/params-path\n"
+                                "readlink /proc/$$/fd/0 > WITNESS/stdin\n";
     const QString password = "s3cr3t-pw;$(touch WITNESS/injected) `touch WITNESS/injected` '\"|&<>* \\n";
     const QJsonObject params{{"password", QString(password).replace("WITNESS", witness(""))}, {"note", "a b"}};
     const QByteArray paramsJson = QJsonDocument(params).toJson(QJsonDocument::Compact);
@@ -253,6 +270,7 @@ TEST_F(PackageScriptsTest, ParametersReachTheScriptOnlyThroughItsPrivateFile)
         EXPECT_EQ("600 " + scriptUser(), QString::fromUtf8(witnessed("params-mode")).trimmed());
         EXPECT_FALSE(QFileInfo::exists(QString::fromUtf8(witnessed("params-path")).trimmed()));
         EXPECT_FALSE(QFileInfo::exists(witness("injected")));
+        EXPECT_EQ("/dev/null\n", witnessed("stdin"));
         EXPECT_FALSE(witnessed("cmdline").contains("s3cr3t")) << witnessed("cmdline").constData();
         QStringList names;
         for (const QByteArray& variable : witnessed("environ").split('\0')) {
@@ -264,7 +282,7 @@ TEST_F(PackageScriptsTest, ParametersReachTheScriptOnlyThroughItsPrivateFile)
         EXPECT_EQ(QStringList({"HOME", "LANG", "PATH", "YARL_APP_DIR", "YARL_BASE_URL", "YARL_HOOK", "YARL_PARAMS_FILE",
                                "YARL_PREVIOUS_VERSION", "YARL_VERSION"}),
                   names);
-        for (const char* file : {"cmdline", "environ", "params", "params-mode", "params-path"})
+        for (const char* file : {"cmdline", "environ", "params", "params-mode", "params-path", "stdin"})
             QFile::remove(witness(file));
     }
 }

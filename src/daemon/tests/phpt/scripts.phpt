@@ -76,6 +76,14 @@ foreach (explode("\n", $log) as $line) {
 }
 echo 'password in the log: ', var_export(str_contains($log, 'w0rd'), true), "\n";
 
+echo "-- a script that prints a lot: the log keeps its last 64 KB, escaped\n";
+$chatty = scripted_package('3.0', ['stage' => "#!/bin/sh\nseq 1 100000\nprintf 'bell \\a tab \\t back\\\\slash\\n'\n"]);
+echo $manager->stage($chatty, ['baseUrl' => '/chatty'], [])->getId(), "\n";
+$lines = array_values(array_filter(file("$dir/data/deployment_daemon.log"), fn($line) => str_contains($line, '/chatty@3.0')));
+$said = array_filter($lines, fn($line) => str_contains($line, ' says: '));
+echo count($said) < 65536 / 6 ? 'bounded' : 'unbounded', ', first: ', preg_replace('/^.*\] /', '', $lines[1]);
+echo 'last: ', preg_replace('/^.*\] /', '', end($said));
+
 echo "-- kill -9 while a stage script runs\n";
 $slow = scripted_package('2.0', ['stage' => "#!/bin/sh\necho \$\$ > NOTES/slow.pid\nsleep 60\n"]);
 $payload = json_encode(['cmd' => 'stage', 'packagePath' => $slow->getPath(), 'yarlParams' => ['baseUrl' => '/slow'], 'userParams' => new stdClass()]);
@@ -122,10 +130,14 @@ cannot reach the cache
 [NOTICE] scripts/activate of /shop@1.1 says: warming the cache 
 [NOTICE] scripts/activate of /shop@1.1 says: cannot reach the cache 
 password in the log: false
+-- a script that prints a lot: the log keeps its last 64 KB, escaped
+/chatty@3.0
+bounded, first: scripts/stage of /chatty@3.0 printed %d bytes more than the log keeps; the last 65536 follow%w
+last: scripts/stage of /chatty@3.0 says: bell \x07 tab \t back\\slash%w
 -- kill -9 while a stage script runs
 script running: true, files in place: true
 script after the restart: gone
 [%s ERROR] Unknown application /slow%w
 getProductById /slow: code 2: Unknown application /slow
 files of /slow: false
-/shop
+/chatty /shop
