@@ -18,6 +18,6 @@ function url(string $page, array $query = []): string
 // scripts (once per version) before it goes live.
 function runOnceField(): string
 {
-    return '<p><label><input type="checkbox" name="run_once" value="1"> Run the run-once scripts'
-        . ' (once per version, before it goes live)</label></p>';
+    return '<p><input type="checkbox" id="run_once" name="run_once" value="1"> <label for="run_once">Run the run-once'
+        . ' scripts (once per version, before it goes live)</label></p>';
 }
