@@ -259,10 +259,10 @@ QString YDDeploymentService::stage(const QString& packagePath, YDPackageParamete
         refuse(QString("Version %1 of %2 is active; activate another version before staging it again")
                    .arg(version, baseUrl));
 
-    // Measured and extracted from one open file, so that the package measured is the one
-    // extracted; the extraction stops at the deadline and at the quota's bounds.
     const YDPackageScripts::Files scripts = _scripts.read(packagePath);
     _scripts.checkRunnable(scripts);
+    // Measured and extracted from one open file, so that the package measured is the one
+    // extracted; the extraction stops at the deadline and at the quota's bounds.
     YDZipExtractor archive(packagePath);
     archive.keepArchiveOpen();
     archive.setDeadline(deadline);

@@ -1,11 +1,11 @@
 #include "YDPackageScripts.h"
 
 #include "JsonString.h"
+#include "YDApplicationId.h"
 #include "YDDaemonError.h"
 #include "YDInstallTree.h"
 #include "YDLog.h"
 #include "YDLogText.h"
-#include "YDApplicationId.h"
 #include "YDZipExtractor.h"
 #include "YException.h"
 
@@ -227,13 +227,18 @@ QString YDPackageScripts::makeRunDir(const Files& files, const Version& version)
     return dir;
 }
 
-QList<QByteArray> YDPackageScripts::arguments(const QString& script) const
+QList<QByteArray> YDPackageScripts::arguments(const QString& script, const QString& id) const
 {
     if (!script.endsWith(".php"))
         return {encoded(script)};
     const QString php = QStandardPaths::findExecutable("php", QString(SCRIPT_PATH).split(':'));
-    // An empty program path fails to start with its reason.
-    return {encoded(php.isEmpty() ? "/usr/bin/php" : php), encoded(script)};
+    if (php.isEmpty()) {
+        throw YDDaemonError(YD_ERROR_SERVER_ERR,
+                            QString("The script scripts/%1 of %2 cannot be started: no PHP command-line interpreter"
+                                    " (php) in %3")
+                                .arg(QFileInfo(script).fileName(), id, QLatin1String(SCRIPT_PATH)));
+    }
+    return {encoded(php), encoded(script)};
 }
 
 QList<QByteArray> YDPackageScripts::environment(Hook hook, const Version& version, const QString& paramsFile) const
@@ -261,7 +266,7 @@ bool YDPackageScripts::run(Hook hook, const Files& files, const Version& version
     const QString id = YDApplicationId::format(version.baseUrl, version.version);
     const QString runDir = makeRunDir(files, version);
     const auto cleanup = qScopeGuard([&] { YDInstallTree::discard(runDir); });
-    YDScriptProcess process(arguments(runDir + "/" + script), environment(hook, version, runDir + "/parameters.json"),
+    YDScriptProcess process(arguments(runDir + "/" + script, id), environment(hook, version, runDir + "/parameters.json"),
                             encoded(version.appDir));
     if (_account)
         process.setAccount(*_account);

@@ -94,7 +94,8 @@ public:
 
 private:
     QString makeRunDir(const Files& files, const Version& version) const;
-    QList<QByteArray> arguments(const QString& script) const;
+    // The command line: the script itself, or php and the script.
+    QList<QByteArray> arguments(const QString& script, const QString& id) const;
     QList<QByteArray> environment(Hook hook, const Version& version, const QString& paramsFile) const;
     void logOutput(const QString& script, const QString& id, const YDScriptProcess::Result& result) const;
     [[noreturn]] void fail(const QString& script, const QString& id, const YDScriptProcess::Result& result) const;

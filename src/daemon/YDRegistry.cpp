@@ -244,7 +244,7 @@ void YDRegistry::removeApplication(const YDApplication& application)
     run("DELETE FROM DAEMON_ACTIVATIONS WHERE application_id=?", {application.getPersistencyId()},
         "forget the activations of " + application.getBaseUrl());
     for (const YDApplicationVersion& version : application.getApplicationVersions()) {
-        storeScripts(version.getId(), {});
+        storeScripts(version.getId(), {}); // none left
         forgetRunOnce(version.getId());
     }
 }
