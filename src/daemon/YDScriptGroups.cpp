@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
+#include <QThread>
 #include <csignal>
 
 QString YDScriptGroups::fileOf(pid_t group) const
@@ -12,15 +13,35 @@ QString YDScriptGroups::fileOf(pid_t group) const
     return _dir + "/" + QString::number(group);
 }
 
+namespace {
+
+// The fields of /proc/PID/stat after the command name, which may hold blanks: the state
+// (field 3) first, the process group (field 5) third, the start time (field 22) 20th.
+QList<QByteArray> statFields(const QString& pid)
+{
+    QFile stat("/proc/" + pid + "/stat");
+    if (!stat.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray line = stat.readAll();
+    return line.mid(line.lastIndexOf(')') + 2).split(' ');
+}
+
+// Whether a process of the group is still alive (a zombie is not).
+bool groupRuns(pid_t group)
+{
+    for (const QString& pid : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QList<QByteArray> fields = statFields(pid);
+        if (fields.size() > 2 && fields[2].toInt() == group && fields[0] != "Z")
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 qint64 YDScriptGroups::startTime(pid_t pid)
 {
-    QFile stat(QString("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray line = stat.readAll();
-    // The command name in parentheses may hold blanks; the fields after it are the state
-    // (field 3) and so on up to the start time (field 22).
-    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    const QList<QByteArray> fields = statFields(QString::number(pid));
     return fields.size() > 19 ? fields[19].toLongLong() : -1;
 }
 
@@ -40,6 +61,14 @@ void YDScriptGroups::remove(pid_t group)
     QFile::remove(fileOf(group));
 }
 
+// A killed process dies a moment later; what it wrote in must not change once its
+// killer goes on. Five seconds at most, for a process stuck in the kernel.
+void YDScriptGroups::waitUntilGone(pid_t group)
+{
+    for (int wait = 0; wait < 500 && groupRuns(group); ++wait)
+        QThread::msleep(10);
+}
+
 void YDScriptGroups::killOrphans()
 {
     for (const QString& name : QDir(_dir).entryList(QDir::Files)) {
@@ -55,6 +84,7 @@ void YDScriptGroups::killOrphans()
         if (ours && ::kill(-group, SIGKILL) == 0) {
             yDebugWarning(YD_LOG) << "Killed the package script in process group" << int(group)
                                   << "left running by an interrupted run" << endl;
+            waitUntilGone(group);
         }
         file.remove();
     }

@@ -20,6 +20,8 @@ public:
     // Kills every recorded group that still runs, unless its id was taken since by a
     // process that started after the recorded one, and forgets them all.
     void killOrphans();
+    // After a SIGKILL to the group: returns once none of its processes is alive.
+    static void waitUntilGone(pid_t group);
 
 private:
     QString fileOf(pid_t group) const;

@@ -230,6 +230,7 @@ void YDScriptProcess::collect(pid_t pid, int output, Clock::time_point timeLimit
     }
     ::kill(-pid, SIGKILL);
     const int status = reap(pid);
+    YDScriptGroups::waitUntilGone(pid);
     // What the group wrote before it was killed.
     while (outputOpen) {
         char buffer[16 * 1024];
