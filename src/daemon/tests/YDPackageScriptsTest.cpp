@@ -125,6 +125,7 @@ TEST_F(PackageScriptsTest, HooksRunWithTheirVersionInItsFolderAndRunOnceOnlyOnce
                          " . '@' . getenv('YARL_VERSION') . ' prev=' . getenv('YARL_PREVIOUS_VERSION') . ' cwd='"
                          " . getcwd() . \"\\n\", FILE_APPEND);\n"},
         {"lib/unused.sh", "exit 1\n"},
+        {"lib/empty", ""},
     };
     ASSERT_EQ(1, stageAt("/shop", "1.0", scripts, R"({"title":"B\u00fcro & Co"})")["status"].toInt());
     expectSuccess(activateRequest("/shop@1.0", true));
