@@ -300,12 +300,12 @@ TEST_F(PackageScriptsTest, TheScriptUserCannotReadTheDaemonsFiles)
                               + "if ls '" + dataDir + "/tmp' >/dev/null 2>&1 && [ -w '" + dataDir
                               + "/tmp' ]; then echo may write the work directory; exit 1; fi\n"
                               + "echo denied > WITNESS/denied\n";
-    for (const char* hook : {"stage", "activate"}) {
+    for (const char* hook : {"stage", "activate", "run-once"}) {
         SCOPED_TRACE(hook);
         const QString baseUrl = QString("/") + hook;
         const QJsonObject staged = stageAt(baseUrl, "1.0", {{hook, script}});
         ASSERT_EQ(1, staged["status"].toInt()) << staged["errorString"].toString().toStdString();
-        expectSuccess(activateRequest(baseUrl, false));
+        expectSuccess(activateRequest(baseUrl, true));
         EXPECT_EQ("denied\n", witnessed("denied"));
         QFile::remove(witness("denied"));
     }
