@@ -173,10 +173,9 @@ YDScriptProcess::Result YDScriptProcess::run(Clock::time_point timeLimitEnd, Clo
     pipes.goRead = YDFileDescriptor();
     // Until the group is recorded the child waits; without a record it is never let go.
     if (!groups.add(pid)) {
-        ::kill(-pid, SIGKILL);
+        result.code = errno;
         ::kill(pid, SIGKILL);
         reap(pid);
-        result.code = errno;
         result.failedStep = "record its process group";
         return result;
     }
