@@ -2,7 +2,9 @@
 declare(strict_types=1);
 
 // Activate a version, roll an application back, or remove it: asked first (GET shows what
-// will happen), done on the confirming POST, which carries the CSRF token.
+// will happen), done on the confirming POST, which carries the CSRF token. Activating may
+// also run the version's run-once scripts; a failing package script fails the action with
+// the daemon's message, which names the script and shows its last output.
 require __DIR__ . '/lib/bootstrap.php';
 
 const OPERATIONS = [
@@ -15,7 +17,7 @@ function run(string $operation, string $id): void
 {
     $manager = new YarlDeploymentManager();
     match ($operation) {
-        'activate' => $manager->activate($id),
+        'activate' => $manager->activate($id, Page::posted('run_once') === '1'),
         'rollback' => $manager->rollback($id),
         'remove' => $manager->remove($id),
     };
@@ -27,6 +29,7 @@ function confirmation(string $operation, string $id): string
     return '<form method="post" action="action.php" class="confirm">' . Csrf::field()
         . '<input type="hidden" name="op" value="' . h($operation) . '"><input type="hidden" name="id" value="' . h($id) . '">'
         . '<p>' . sprintf(h($question), '<code>' . h($id) . '</code>') . '</p>'
+        . ($operation === 'activate' ? runOnceField() : '')
         . '<button type="submit" class="primary">' . h("Yes, $verb") . '</button> <a href="index.php">Cancel</a></form>';
 }
 

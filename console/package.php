@@ -82,6 +82,7 @@ function stagedHtml(YarlDeploymentApplication $application): string
         . ' is staged: its files are in place, and the active version (if any) still serves.</p>'
         . '<form method="post" action="action.php" class="activate">' . Csrf::field()
         . '<input type="hidden" name="op" value="activate"><input type="hidden" name="id" value="' . h($application->getId()) . '">'
+        . runOnceField()
         . '<button type="submit" class="primary">Activate ' . h($application->getId()) . ' now</button> '
         . '<a href="index.php">Later: back to the products</a></form>';
 }

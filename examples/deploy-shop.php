@@ -1,6 +1,8 @@
 <?php
 // The main job's scenario: inspects the example package, deploys its first version, then
-// a second one, and rolls back to the first, printing each step.
+// a second one, and rolls back to the first, printing each step. The package's scripts run
+// on the daemon's side: staging writes the shop's configuration from the answers, and the
+// activations ask for the run-once scripts, which create the shop's database schema.
 //
 //   php -d extension=yarl_deployment.so deploy-shop.php shop-1.0.zip shop-1.1.zip [binding]
 //
@@ -109,9 +111,9 @@ try {
     echo "Answers:       ", implode(', ', array_map(fn($name, $value) => $name === 'admin_password' ? "$name=***" : "$name=$value",
         array_keys($userParams), $userParams)), "\n";
 
-    step('Stage and activate it at ' . BASE_URL);
+    step('Stage and activate it at ' . BASE_URL . ', with its run-once scripts');
     $application = stage($manager, $first, $userParams);
-    $manager->activate($application->getId());
+    $manager->activate($application->getId(), true);
     echo "Activated ", $application->getId(), "\n";
 
     step('Products');
@@ -121,7 +123,7 @@ try {
     $second = new YarlDeploymentPackage($secondPackage);
     echo "Version:       ", $second->getInfo()['version'], "\n";
     $application = stage($manager, $second, $userParams);
-    $manager->activate($application->getId());
+    $manager->activate($application->getId(), true);
     echo "Activated ", $application->getId(), "\n";
 
     step('Products');

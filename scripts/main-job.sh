@@ -2,9 +2,10 @@
 # Installs what the module and the daemon need (scripts/setup.sh, no test tools, no service
 # started), builds only the module and the daemon, and runs the end-to-end scenario in a
 # fresh working directory (build/main-job): zips two versions of the example package, starts the
-# deployment daemon, runs examples/deploy-shop.php against it (inspect, stage, activate,
-# list, stage and activate the second version, roll back, list), and stops the daemon,
-# also when a step fails. The tools' output goes to build/logs/main-job.log.
+# deployment daemon, runs examples/deploy-shop.php against it (inspect, stage, activate
+# with the run-once scripts, list, stage and activate the second version, roll back, list),
+# shows what the package's scripts printed and the page the web server would serve, and
+# stops the daemon, also when a step fails. The tools' output goes to build/logs/main-job.log.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 source "$root/scripts/yarl-work.sh"
@@ -44,6 +45,10 @@ TMPDIR="$work/tmp" PHP_INI_SCAN_DIR= php -c "$work/yarl.ini" -d extension="$modu
   "$work/packages/shop-1.0.zip" "$work/packages/shop-1.1.zip"
 
 echo
-echo "== The web server's view: $work/daemon/apps/shop/current -> $(readlink "$work/daemon/apps/shop/current")"
-php -n "$work/daemon/apps/shop/current/index.php"
+echo "== The package's scripts, as the daemon logged them"
+grep ' says: ' "$work/daemon/deployment_daemon.log" | sed 's/^\[[^]]*\] //'
+
+echo
+echo "== The web server's view: $work/apps/shop/current -> $(readlink "$work/apps/shop/current")"
+php -n "$work/apps/shop/current/index.php"
 stop_daemon

@@ -29,10 +29,16 @@ zip_example_packages() {
 }
 
 # Starts the daemon on the working directory's configuration and waits until it listens;
-# sets daemon_pid. Exits when it does not start.
+# sets daemon_pid. Exits when it does not start. Applications go to WORK/apps, where package
+# scripts can reach them (the data directory WORK/daemon is the daemon's alone); as root,
+# the daemon runs package scripts as nobody.
 start_daemon() {
   local work=$1 daemon=$2
-  "$daemon" --config "$work/yarl.ini" --data-dir "$work/daemon" >"$work/daemon.out" 2>"$work/daemon.err" &
+  local scripts=(--install-dir "$work/apps")
+  if [ "$(id -u)" = 0 ]; then
+    scripts+=(--script-user nobody)
+  fi
+  "$daemon" --config "$work/yarl.ini" --data-dir "$work/daemon" "${scripts[@]}" >"$work/daemon.out" 2>"$work/daemon.err" &
   daemon_pid=$!
   for _ in $(seq 100); do
     grep -q '^listening ' "$work/daemon.out" && return 0

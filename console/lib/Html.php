@@ -13,3 +13,11 @@ function url(string $page, array $query = []): string
 {
     return $query ? $page . '?' . http_build_query($query) : $page;
 }
+
+// The run-once choice of an activation form: the daemon then runs the version's run-once
+// scripts (once per version) before it goes live.
+function runOnceField(): string
+{
+    return '<p><input type="checkbox" id="run_once" name="run_once" value="1"> <label for="run_once">Run the run-once'
+        . ' scripts (once per version, before it goes live)</label></p>';
+}

@@ -110,10 +110,8 @@ QString YDDaemonCommands::run(const YDDaemonRequest& request, const QByteArray& 
                               sender);
     }
     if (command == YDWireContract::ACTIVATE) {
-        if (request.flag(YDWireContract::EXEC_RUN_ONCE_SCRIPTS))
-            throw YDDaemonError(YD_ERROR_INVALID_PARAMETER,
-                                "This daemon runs no package scripts; activate without execRunOnceScripts");
-        _service.activate(request.text(YDWireContract::PRODUCT_ID), deadline);
+        _service.activate(request.text(YDWireContract::PRODUCT_ID), deadline,
+                          request.flag(YDWireContract::EXEC_RUN_ONCE_SCRIPTS));
         return QString();
     }
     if (command == YDWireContract::ROLLBACK) {

@@ -106,6 +106,11 @@ QString YDDaemonOptions::usage()
            "  --fleet-status   print every node of the fleet and its versions as JSON, and exit\n"
            "  --backup FILE    write a consistent copy of DATA-DIR/registry.db to FILE, also\n"
            "                   while a daemon runs on it, and exit\n"
+           "  --script-user USER  user (name or id) that package scripts run as; a daemon running\n"
+           "                   as root refuses packages with scripts without it\n"
+           "  --script-time-limit S  seconds a package script may run before it is killed with\n"
+           "                   everything it started (default: 300); the command's own time limit\n"
+           "                   holds too\n"
            "  --help           this text\n"
            "  --version        the daemon's version\n"
            "\n"
@@ -134,6 +139,8 @@ YDDaemonOptions YDDaemonOptions::fromArguments(const QStringList& arguments)
     const QCommandLineOption maxClients("max-clients", "", "count", "128");
     const QCommandLineOption requestTimeLimit("request-time-limit", "", "seconds", "2");
     const QCommandLineOption commandTimeLimit("command-time-limit", "", "seconds", "30");
+    const QCommandLineOption scriptUser("script-user", "", "user");
+    const QCommandLineOption scriptTimeLimit("script-time-limit", "", "seconds", "300");
     const QCommandLineOption keepVersions("keep-versions", "", "count", "5");
     const QCommandLineOption fleet("fleet", "", "conninfo");
     const QCommandLineOption node("node", "", "name");
@@ -142,7 +149,7 @@ YDDaemonOptions YDDaemonOptions::fromArguments(const QStringList& arguments)
     parser.addOptions({binding, config, tempDir, dataDir, installDir, logFile, verbosity, maxStageBytes,
                        maxStageMembers, socketMode, socketGroup, allowUsers, allowGroups, maxClients,
                        requestTimeLimit, commandTimeLimit, keepVersions, fleet, node, nodeTimeout, fleetStatus, help,
-                       version});
+                       version, scriptUser, scriptTimeLimit});
     const QCommandLineOption maxClientsPerUser("max-clients-per-user", "", "count");
     const QCommandLineOption allowTcpChanges("allow-tcp-changes");
     const QCommandLineOption backup("backup", "", "file");
@@ -220,5 +227,7 @@ YDDaemonOptions YDDaemonOptions::fromArguments(const QStringList& arguments)
     options._keepVersions = parser.value(keepVersions).toInt(&converted);
     if (!converted || options._keepVersions < 0)
         throw YException("--keep-versions must be a whole number, 0 for all");
+    options._scriptUser = parser.value(scriptUser);
+    options._scriptTimeLimit = milliseconds(parser.value(scriptTimeLimit), "script-time-limit");
     return options;
 }

@@ -51,6 +51,10 @@ public:
     QString node() const { return _node; }
     int nodeTimeoutSeconds() const { return _nodeTimeoutSeconds; }
     bool fleetStatusWanted() const { return _fleetStatus; }
+    // Whom package scripts run as (a name or an id); empty: as the daemon's user.
+    QString scriptUser() const { return _scriptUser; }
+    // Milliseconds a package script may run before its process group is killed.
+    int scriptTimeLimit() const { return _scriptTimeLimit; }
 
 private:
     bool _help = false;
@@ -76,6 +80,8 @@ private:
     QString _node;
     int _nodeTimeoutSeconds = 15;
     bool _fleetStatus = false;
+    QString _scriptUser;
+    int _scriptTimeLimit = 300000;
 };
 
 #endif

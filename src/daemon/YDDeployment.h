@@ -27,8 +27,9 @@ public:
     virtual QString stage(const QString& packagePath, YDPackageParameters yarlParams,
                           const YDPackageParameters& userParams, Clock::time_point deadline,
                           const YDClientIdentity& sender) = 0;
-    // An application id activates that version, a product id its newest staged version.
-    virtual void activate(const QString& id, Clock::time_point deadline) = 0;
+    // An application id activates that version, a product id its newest staged version;
+    // runOnce runs the version's run-once script first unless it has succeeded before.
+    virtual void activate(const QString& id, Clock::time_point deadline, bool runOnce) = 0;
     virtual void rollback(const QString& productId, Clock::time_point deadline) = 0;
     virtual void remove(const QString& productId, Clock::time_point deadline) = 0;
     // The data of the getNodes answer (YDNodesJson).

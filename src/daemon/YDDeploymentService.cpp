@@ -27,6 +27,8 @@ namespace {
 const char* const INSTALL = "install";
 const char* const ERASE = "erase";
 const char* const ERASE_VERSION = "erase-version";
+// Takes the files of a version whose stage script ran back out (tryStageScript).
+const char* const UNDO_INSTALL = "undo-install";
 
 [[noreturn]] void refuse(const QString& text)
 {
@@ -118,7 +120,8 @@ private:
 } // namespace
 
 YDDeploymentService::YDDeploymentService(YDRegistry& registry, YDInstallTree& tree, const QString& packageWorkDir)
-    : _registry(registry), _mainThread(std::this_thread::get_id()), _tree(tree), _packageWorkDir(packageWorkDir)
+    : _registry(registry), _mainThread(std::this_thread::get_id()), _tree(tree), _packageWorkDir(packageWorkDir),
+      _scripts(tree.root(), QFileInfo(registry.path()).path())
 {
     hookCommits(_registry);
 }
@@ -280,6 +283,8 @@ QString YDDeploymentService::stage(const QString& packagePath, YDPackageParamete
         refuse(QString("Version %1 of %2 is active; activate another version before staging it again")
                    .arg(version, baseUrl));
 
+    const YDPackageScripts::Files scripts = _scripts.read(packagePath, package.get());
+    _scripts.checkRunnable(scripts);
     // Measured and extracted from one open file, so that the package measured is the one
     // extracted; the extraction stops at the deadline and at the quota's bounds.
     YDZipExtractor archive(packagePath, package.get());
@@ -296,7 +301,14 @@ QString YDDeploymentService::stage(const QString& packagePath, YDPackageParamete
         refuseExtraction(archive, packagePath);
     YDCrashPoint::reached();
     QList<YDRegistry::JournalEntry> retired;
+    std::optional<YDRegistry::JournalEntry> trial;
     try {
+        if (YDPackageScripts::hasHooks(scripts))
+            _scripts.handOver(_tree.stagedFiles(install.staging, version));
+        if (!YDPackageScripts::hookFile(scripts, YDPackageScripts::STAGE).isEmpty())
+            trial = tryStageScript(install, scripts,
+                                   scriptVersion(isNew ? YDApplication(name, baseUrl) : application, version, userParams),
+                                   deadline);
         YDRegistry::Transaction transaction(registry(), deadline);
         if (isNew) {
             // Again inside the change: another base URL may have been staged meanwhile.
@@ -314,12 +326,19 @@ QString YDDeploymentService::stage(const QString& packagePath, YDPackageParamete
         record.setUserParams(userParams);
         record.setYdParams(yarlParams);
         registry().storeVersion(record);
+        registry().storeScripts(record.getId(), scripts);
+        registry().forgetRunOnce(record.getId());
+        if (trial)
+            registry().removeJournalEntry(trial->id);
         registry().addJournalEntry(install);
         retired = retire(baseUrl);
         YDCrashPoint::reached();
         commitInTime(transaction, deadline);
     } catch (const YDDaemonError&) {
-        _tree.discardStaging(install.staging);
+        if (trial)
+            finish(*trial);
+        else
+            _tree.discardStaging(install.staging);
         throw;
     }
     finish(install);
@@ -329,7 +348,55 @@ QString YDDeploymentService::stage(const QString& packagePath, YDPackageParamete
     return versionNamed(registry().application(baseUrl), version)->toJson();
 }
 
-void YDDeploymentService::activate(const QString& id, Clock::time_point deadline)
+YDRegistry::JournalEntry YDDeploymentService::tryStageScript(const YDRegistry::JournalEntry& install,
+                                                             const YDPackageScripts::Files& scripts,
+                                                             const YDPackageScripts::Version& version,
+                                                             Clock::time_point deadline)
+{
+    YDRegistry::JournalEntry trial = install;
+    trial.action = UNDO_INSTALL;
+    {
+        YDRegistry::Transaction transaction(registry(), deadline);
+        registry().addJournalEntry(trial);
+        commitInTime(transaction, deadline);
+    }
+    try {
+        _tree.tryInstall(install.staging, install.baseUrl, install.version);
+        _scripts.run(YDPackageScripts::STAGE, scripts, version, deadline);
+    } catch (const YDDaemonError&) {
+        finish(trial);
+        throw;
+    }
+    return trial;
+}
+
+YDPackageScripts::Version YDDeploymentService::scriptVersion(const YDApplication& application, const QString& version,
+                                                             const YDPackageParameters& userParams) const
+{
+    const std::optional<YDApplicationVersion> active = activeVersion(application);
+    return {application.getBaseUrl(), version, _tree.versionDir(application.getBaseUrl(), version),
+            active ? active->getVersion() : QString(), userParams};
+}
+
+void YDDeploymentService::runActivationScripts(const YDApplication& application, const YDApplicationVersion& target,
+                                               bool runOnce, bool switching, Clock::time_point deadline)
+{
+    const YDPackageScripts::Files scripts = registry().scripts(target.getId());
+    if (scripts.isEmpty())
+        return;
+    _tree.checkVersionFiles(application.getBaseUrl(), target.getVersion());
+    const YDPackageScripts::Version version = scriptVersion(application, target.getVersion(), target.getUserParams());
+    if (runOnce && !registry().runOnceDone(target.getId())
+        && _scripts.run(YDPackageScripts::RUN_ONCE, scripts, version, deadline)) {
+        // Done once it succeeded, whatever happens to the activation.
+        registry().markRunOnceDone(target.getId());
+        YDCrashPoint::reached();
+    }
+    if (switching)
+        _scripts.run(YDPackageScripts::ACTIVATE, scripts, version, deadline);
+}
+
+void YDDeploymentService::activate(const QString& id, Clock::time_point deadline, bool runOnce)
 {
     const YDApplicationId applicationId = YDApplicationId::parse(id);
     const YDBaseUrlLocks::Guard guard = _locks.lock(applicationId.baseUrl(), deadline);
@@ -339,6 +406,7 @@ void YDDeploymentService::activate(const QString& id, Clock::time_point deadline
         : newestStaged(application);
     if (!target)
         refuse(QString("Unknown application %1").arg(id));
+    runActivationScripts(application, *target, runOnce, target->getStatus() != STATUS_ACTIVE, deadline);
     if (target->getStatus() != STATUS_ACTIVE) {
         YDRegistry::Transaction transaction(registry(), deadline);
         registry().recordActivation(*target);
@@ -361,6 +429,7 @@ void YDDeploymentService::rollback(const QString& productId, Clock::time_point d
         std::optional<YDApplicationVersion> target = versionWithId(application, activation.versionId);
         if (!target || target->getId() == active->getId())
             continue;
+        runActivationScripts(application, *target, false, true, deadline);
         YDRegistry::Transaction transaction(registry(), deadline);
         registry().forgetActivationsAfter(application.getPersistencyId(), activation.id);
         switchTo(application, *target, transaction, deadline);
@@ -440,6 +509,17 @@ void YDDeploymentService::remove(const QString& productId, Clock::time_point dea
     yDebugNotice(YD_LOG) << "Removed" << erase.baseUrl << endl;
 }
 
+void YDDeploymentService::runOnce(const QString& applicationId, Clock::time_point deadline)
+{
+    const YDApplicationId id = YDApplicationId::parse(applicationId);
+    const YDBaseUrlLocks::Guard guard = _locks.lock(id.baseUrl(), deadline);
+    const YDApplication application = requireApplication(id.baseUrl());
+    const std::optional<YDApplicationVersion> target = versionNamed(application, id.version());
+    if (!target)
+        refuse(QString("Unknown application %1").arg(applicationId));
+    runActivationScripts(application, *target, true, false, deadline);
+}
+
 void YDDeploymentService::removeVersion(const QString& baseUrl, const QString& version, Clock::time_point deadline)
 {
     const YDBaseUrlLocks::Guard guard = _locks.lock(baseUrl, deadline);
@@ -489,6 +569,8 @@ void YDDeploymentService::finish(const YDRegistry::JournalEntry& entry)
         _tree.erase(entry.baseUrl);
     else if (entry.action == ERASE_VERSION)
         _tree.eraseVersion(entry.baseUrl, entry.version);
+    else if (entry.action == UNDO_INSTALL)
+        _tree.undoInstall(entry.staging, entry.baseUrl, entry.version);
     YDCrashPoint::reached();
     registry().removeJournalEntry(entry.id);
 }
@@ -497,6 +579,8 @@ void YDDeploymentService::recover()
 {
     // A registry changed while no daemon ran is read afresh.
     _productsCache.invalidate();
+    // Before the journal: an orphaned stage script may still write into the files.
+    _scripts.recover();
     for (const YDRegistry::JournalEntry& entry : registry().journal()) {
         yDebugWarning(YD_LOG) << "Finishing" << entry.action << "of" << YDLogText::escaped(entry.baseUrl)
                               << YDLogText::escaped(entry.version)

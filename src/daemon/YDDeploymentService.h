@@ -5,6 +5,7 @@
 #include "YDDeployment.h"
 #include "YDClientIdentity.h"
 #include "YDPackageParameters.h"
+#include "YDPackageScripts.h"
 #include "YDRegistry.h"
 #include "YDStageQuota.h"
 
@@ -57,6 +58,9 @@ public:
     // Inactive versions beyond the newest few of an application are removed whenever a
     // command changes it (YDVersionRetention); 0 keeps every version.
     void setKeepVersions(int keep) { _keepVersions = keep; }
+    // Runs the packages' scripts (their user and time limit are set here); its runs keep
+    // their records beside the registry.
+    YDPackageScripts& packageScripts() { return _scripts; }
 
     // {"<base URL>":<product>,...} as UTF-8; kept from one call to the next until the daemon
     // commits a change (it owns its registry: rows that another process writes while it
@@ -67,20 +71,26 @@ public:
     // Extracts the package's data/ as a new staged version of the application at the base
     // URL that yarlParams names under "baseUrl"; answers the version's JSON form. The
     // package file is opened with the sender's rights (YDPackageOpener) and read from that
-    // one open file.
+    // one open file. The package's scripts/ are kept with the version, and its stage script runs in the
+    // version's folder before the version is recorded; when it fails, nothing is staged.
     QString stage(const QString& packagePath, YDPackageParameters yarlParams,
                   const YDPackageParameters& userParams, Clock::time_point deadline,
                   const YDClientIdentity& sender = YDClientIdentity::ofThisProcess()) override;
     // An application id activates that version, a product id its newest staged version;
-    // the active one so far becomes inactive.
-    void activate(const QString& id, Clock::time_point deadline) override;
-    // Re-activates the version that was active before the current one. Repeated rollbacks
-    // walk further back through the activations.
+    // the active one so far becomes inactive. Before the switch, with runOnce the
+    // version's run-once script runs unless it has succeeded before, then its activate
+    // script; a failing script switches nothing.
+    void activate(const QString& id, Clock::time_point deadline, bool runOnce = false) override;
+    // Re-activates the version that was active before the current one, after running its
+    // activate script. Repeated rollbacks walk further back through the activations.
     void rollback(const QString& productId, Clock::time_point deadline) override;
     void remove(const QString& productId, Clock::time_point deadline) override;
     // This daemon as the one node of its fleet, named after the host.
     QByteArray nodesJson() override;
-    // Removes one version that is not active, its rows and its files.
+    // Runs the version's run-once script here unless it has succeeded here before; a
+    // fleet calls it on one node only, inside the change that records it as done.
+    void runOnce(const QString& applicationId, Clock::time_point deadline);
+    // Removes one version that is not active, its rows, its scripts and its files.
     void removeVersion(const QString& baseUrl, const QString& version, Clock::time_point deadline);
 
     // Every application with its versions as this daemon has them.
@@ -108,6 +118,17 @@ private:
     // Inside the change of the application: removes the versions that are not kept, their
     // files by journal entries that the caller finishes after the commit.
     QList<YDRegistry::JournalEntry> retire(const QString& baseUrl);
+    // Puts the staged files in place under a journal entry that takes them back out, and
+    // runs the stage script in them; answers the entry, which the caller's commit removes.
+    // A failure takes the files back out before it throws.
+    YDRegistry::JournalEntry tryStageScript(const YDRegistry::JournalEntry& install, const YDPackageScripts::Files& scripts,
+                                            const YDPackageScripts::Version& version, Clock::time_point deadline);
+    // Before target becomes the active version: its run-once script when runOnce asks
+    // for it and it has not succeeded yet, then its activate script when switching.
+    void runActivationScripts(const YDApplication& application, const YDApplicationVersion& target, bool runOnce,
+                              bool switching, Clock::time_point deadline);
+    YDPackageScripts::Version scriptVersion(const YDApplication& application, const QString& version,
+                                            const YDPackageParameters& userParams) const;
     // The error of a failed extraction of the package's data/.
     [[noreturn]] void refuseExtraction(const YDZipExtractor& archive, const QString& packagePath);
 
@@ -124,6 +145,7 @@ private:
     bool _inspecting = false;
     YDBaseUrlLocks _locks;
     YDProductsCache _productsCache;
+    YDPackageScripts _scripts;
 };
 
 #endif

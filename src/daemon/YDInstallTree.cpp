@@ -134,6 +134,47 @@ void YDInstallTree::renameOrThrow(const QString& from, const QString& to)
 
 void YDInstallTree::install(const QString& staging, const QString& baseUrl, const QString& version)
 {
+    moveIntoPlace(staging, baseUrl, version);
+    discard(stagingPath(staging));
+}
+
+void YDInstallTree::tryInstall(const QString& staging, const QString& baseUrl, const QString& version)
+{
+    moveIntoPlace(staging, baseUrl, version);
+}
+
+// The files in place are the rejected ones exactly when the staging directory no longer
+// holds them and has not taken them back yet; the staging directory is moved aside in
+// one step before it is deleted, so that it is never seen half deleted.
+void YDInstallTree::undoInstall(const QString& staging, const QString& baseUrl, const QString& version)
+{
+    const QString stagingDir = stagingPath(staging);
+    const QString target = versionDir(baseUrl, version);
+    const QString rejected = stagingDir + "/.rejected";
+    if (QFileInfo(stagingDir).isDir()) {
+        if (!QFileInfo(stagingDir + "/" + version).isDir() && !QFileInfo::exists(rejected)
+            && QFileInfo::exists(target)) {
+            renameOrThrow(target, rejected);
+            YDCrashPoint::reached();
+        }
+        if (QFileInfo::exists(stagingDir + "/.previous") && !QFileInfo::exists(target)) {
+            renameOrThrow(stagingDir + "/.previous", target);
+            YDCrashPoint::reached();
+        }
+        const QString aside = newWorkDir(REMOVING_PREFIX);
+        renameOrThrow(stagingDir, aside + "/staging");
+        discard(aside);
+    }
+    removeEmptyDirectories(baseUrl);
+}
+
+QString YDInstallTree::stagedFiles(const QString& staging, const QString& version) const
+{
+    return stagingPath(staging) + "/" + version;
+}
+
+void YDInstallTree::moveIntoPlace(const QString& staging, const QString& baseUrl, const QString& version)
+{
     const QString stagingDir = stagingPath(staging);
     const QString extracted = stagingDir + "/" + version;
     // Without the extracted files, an earlier attempt has already moved them into place.
@@ -150,7 +191,6 @@ void YDInstallTree::install(const QString& staging, const QString& baseUrl, cons
         renameOrThrow(extracted, target);
         YDCrashPoint::reached();
     }
-    discard(stagingDir);
 }
 
 void YDInstallTree::discardStaging(const QString& staging)

@@ -42,6 +42,15 @@ public:
     // finishes it.
     void install(const QString& staging, const QString& baseUrl, const QString& version);
     void discardStaging(const QString& staging);
+    // Where extract() put the files of the version, until they are installed.
+    QString stagedFiles(const QString& staging, const QString& version) const;
+    // For a command that decides only after the files are in place (a stage script runs
+    // in them): moves them into place as install() does, but keeps an earlier copy in
+    // the staging directory, so that undoInstall() can put it back. After tryInstall(),
+    // either install() or undoInstall() follows. Each can be repeated after an
+    // interruption until it is done.
+    void tryInstall(const QString& staging, const QString& baseUrl, const QString& version);
+    void undoInstall(const QString& staging, const QString& baseUrl, const QString& version);
     static void discard(const QString& dir);
 
     // Points the application's "current" link at the version, replacing the link in one
@@ -65,6 +74,7 @@ private:
     QString checkedPath(const QString& relativePath) const;
     QString stagingPath(const QString& staging) const;
     QString newWorkDir(const char* prefix) const;
+    void moveIntoPlace(const QString& staging, const QString& baseUrl, const QString& version);
     void removeEmptyDirectories(const QString& baseUrl);
     static void renameOrThrow(const QString& from, const QString& to);
 

@@ -22,6 +22,15 @@ const char* const JOURNAL_SCHEMA =
     "CREATE TABLE IF NOT EXISTS DAEMON_JOURNAL (id INTEGER PRIMARY KEY AUTOINCREMENT,"
     " action TEXT NOT NULL, base_url TEXT NOT NULL, version TEXT, staging TEXT)";
 
+// Added after the first releases: created when missing, so that older registry files gain
+// them when they are opened.
+const char* const SCRIPTS_SCHEMA =
+    "CREATE TABLE IF NOT EXISTS DAEMON_SCRIPTS (version_id INTEGER NOT NULL, path BLOB NOT NULL,"
+    " mode INTEGER NOT NULL, contents BLOB NOT NULL)";
+
+const char* const RUN_ONCE_SCHEMA =
+    "CREATE TABLE IF NOT EXISTS DAEMON_RUN_ONCE (version_id INTEGER PRIMARY KEY, done_at INTEGER NOT NULL)";
+
 } // namespace
 
 void YDRegistry::fail(const QString& what)
@@ -72,6 +81,8 @@ void YDRegistry::open(const QString& path)
         fail("open " + path);
     run(ACTIVATIONS_SCHEMA, {}, "open " + path);
     run(JOURNAL_SCHEMA, {}, "open " + path);
+    run(SCRIPTS_SCHEMA, {}, "open " + path);
+    run(RUN_ONCE_SCHEMA, {}, "open " + path);
 }
 
 // Immediate: the write lock is taken at the start, so two writers never both read first
@@ -243,6 +254,8 @@ void YDRegistry::removeVersion(const YDApplicationVersion& version)
         fail("remove the version " + version.getVersion());
     run("DELETE FROM DAEMON_ACTIVATIONS WHERE version_id=?", {version.getId()},
         "forget the activations of " + version.getVersion());
+    storeScripts(version.getId(), {});
+    forgetRunOnce(version.getId());
 }
 
 void YDRegistry::removeApplication(const YDApplication& application)
@@ -256,6 +269,10 @@ void YDRegistry::removeApplication(const YDApplication& application)
         fail("remove the application " + application.getBaseUrl());
     run("DELETE FROM DAEMON_ACTIVATIONS WHERE application_id=?", {application.getPersistencyId()},
         "forget the activations of " + application.getBaseUrl());
+    for (const YDApplicationVersion& version : application.getApplicationVersions()) {
+        storeScripts(version.getId(), {}); // none left
+        forgetRunOnce(version.getId());
+    }
 }
 
 void YDRegistry::recordActivation(const YDApplicationVersion& version)
@@ -286,6 +303,69 @@ void YDRegistry::forgetActivationsAfter(int applicationId, int activationId)
 {
     run("DELETE FROM DAEMON_ACTIVATIONS WHERE application_id=? AND id>?", {applicationId, activationId},
         "forget activations");
+}
+
+void YDRegistry::storeScripts(int versionId, const YDPackageScripts::Files& files)
+{
+    const QString what = "store the scripts of a version";
+    run("DELETE FROM DAEMON_SCRIPTS WHERE version_id=?", {versionId}, what);
+    YDDatabasePreparedStatementPtr statement(_db.prepare("INSERT INTO DAEMON_SCRIPTS VALUES (?, ?, ?, ?)"));
+    if (_db.error() != 0)
+        fail(what);
+    for (const YDPackageScripts::File& file : files) {
+        statement->reset();
+        statement->bindValue(versionId, 1);
+        statement->bindBytes(file.path.toUtf8(), 2);
+        statement->bindValue(file.mode, 3);
+        statement->bindBytes(file.contents, 4);
+        if (!statement->step())
+            fail(what);
+    }
+}
+
+YDPackageScripts::Files YDRegistry::scripts(int versionId)
+{
+    const QString what = "read the scripts of a version";
+    YDDatabasePreparedStatementPtr query(
+        _db.prepare("SELECT path, mode, contents FROM DAEMON_SCRIPTS WHERE version_id=? ORDER BY rowid"));
+    if (_db.error() != 0)
+        fail(what);
+    query->bindValue(versionId, 1);
+    YDPackageScripts::Files files;
+    for (;;) {
+        if (!query->step())
+            fail(what);
+        if (!query->hasRow())
+            return files;
+        files.append({QString::fromUtf8(query->getBytes(0)), query->getInt(1), query->getBytes(2)});
+    }
+}
+
+bool YDRegistry::runOnceDone(int versionId)
+{
+    YDDatabasePreparedStatementPtr query(_db.prepare("SELECT 1 FROM DAEMON_RUN_ONCE WHERE version_id=?"));
+    if (_db.error() != 0)
+        fail("read whether a run-once script ran");
+    query->bindValue(versionId, 1);
+    if (!query->step())
+        fail("read whether a run-once script ran");
+    return query->hasRow();
+}
+
+void YDRegistry::markRunOnceDone(int versionId)
+{
+    YDDatabasePreparedStatementPtr statement(
+        _db.prepare("INSERT OR REPLACE INTO DAEMON_RUN_ONCE VALUES (?, strftime('%s','now'))"));
+    if (_db.error() != 0)
+        fail("record that a run-once script ran");
+    statement->bindValue(versionId, 1);
+    if (!statement->step())
+        fail("record that a run-once script ran");
+}
+
+void YDRegistry::forgetRunOnce(int versionId)
+{
+    run("DELETE FROM DAEMON_RUN_ONCE WHERE version_id=?", {versionId}, "forget that a run-once script ran");
 }
 
 void YDRegistry::addJournalEntry(JournalEntry& entry)

@@ -3,6 +3,7 @@
 
 #include "YDApplication.h"
 #include "YDDatabase.h"
+#include "YDPackageScripts.h"
 
 #include <QList>
 #include <chrono>
@@ -12,8 +13,9 @@
 
 // The daemon's registry of deployed applications and their versions: the application
 // store in one SQLite file, plus the daemon's own tables: the activations, from which a
-// rollback learns which version was active before, and the journal of file changes that a
-// committed command still owes (see YDDeploymentService). The file is in WAL mode, so
+// rollback learns which version was active before, the journal of file changes that a
+// committed command still owes (see YDDeploymentService), the package scripts of each
+// version and whether its run-once script has run. The file is in WAL mode, so
 // that reads never wait for a change. Failures throw YDDaemonError with
 // YD_ERROR_SERVER_ERR and SQLite's reason, or YD_ERROR_TIMEOUT when another writer held
 // the registry for too long.
@@ -81,7 +83,8 @@ public:
     // Inserts the version or updates the stored one with the same version text.
     void storeVersion(YDApplicationVersion& version);
     void updateVersion(YDApplicationVersion& version);
-    // The version's row and the activations that made it active.
+    // The version's row, the activations that made it active, its scripts and its run-once
+    // record.
     void removeVersion(const YDApplicationVersion& version);
     // The application's rows, its versions' rows and its activations.
     void removeApplication(const YDApplication& application);
@@ -90,6 +93,15 @@ public:
     // Newest first.
     QList<Activation> activations(int applicationId);
     void forgetActivationsAfter(int applicationId, int activationId);
+
+    // The files of the version's scripts/ directory, replacing those stored before.
+    void storeScripts(int versionId, const YDPackageScripts::Files& files);
+    YDPackageScripts::Files scripts(int versionId);
+    // Whether the version's run-once script has succeeded. Staging the version again
+    // forgets it (forgetRunOnce), and so does removing the application.
+    bool runOnceDone(int versionId);
+    void markRunOnceDone(int versionId);
+    void forgetRunOnce(int versionId);
 
     // Inside the transaction of the command that owes the change; sets the entry's id.
     void addJournalEntry(JournalEntry& entry);

@@ -139,10 +139,14 @@ void YDRegistryCheck::readRegistered()
         for (const QString& baseUrl : query("SELECT base_url FROM APPLICATIONS"))
             _withRows.insert(baseUrl);
         _registered = _withRows;
-        for (const QString& baseUrl : query("SELECT base_url FROM DAEMON_JOURNAL WHERE action='erase'"))
+        // Files that a committed command still owes to move or remove (start-up finishes
+        // them) are accounted for by their journal entries.
+        for (const QString& baseUrl : query("SELECT base_url FROM DAEMON_JOURNAL"))
             _registered.insert(baseUrl);
         for (const QString& version : query("SELECT a.base_url || '/' || v.version FROM APPLICATION_VERSION v"
-                                            " JOIN APPLICATIONS a ON v.application_id = a.id"))
+                                            " JOIN APPLICATIONS a ON v.application_id = a.id"
+                                            " UNION SELECT base_url || '/' || version FROM DAEMON_JOURNAL"
+                                            " WHERE version IS NOT NULL AND version != ''"))
             _versions.insert(version);
     } catch (const YException& e) {
         refuseDamaged(QString("The registry %1 cannot be read: %2").arg(_path, e.message()));

@@ -106,6 +106,9 @@ void serve(const YDDaemonOptions& options)
     YDInstallTree tree(options.installDir());
     YDDeploymentService service(registry, tree, packageWorkDir);
     service.setStageQuota(options.stageQuota());
+    if (!options.scriptUser().isEmpty())
+        service.packageScripts().setUser(options.scriptUser());
+    service.packageScripts().setTimeLimit(std::chrono::milliseconds(options.scriptTimeLimit()));
     service.recover();
     std::unique_ptr<YDFleetNode> fleetNode;
     if (!options.fleet().isEmpty()) {

@@ -86,9 +86,15 @@ class Console:
 
     def start_daemon(self):
         out = os.path.join(self.work, "daemon.out")
+        # The example package has scripts: they run as nobody under root, in applications
+        # that they can reach (the data directory is the daemon's alone).
+        os.chmod(self.work, 0o711)
+        scripts = ["--install-dir", os.path.join(self.work, "apps")]
+        if os.geteuid() == 0:
+            scripts += ["--script-user", "nobody"]
         with open(out, "w") as output:
             self.daemon = subprocess.Popen(
-                [self.paths.daemon, "--config", self.ini, "--data-dir", os.path.join(self.work, "daemon")],
+                [self.paths.daemon, "--config", self.ini, "--data-dir", os.path.join(self.work, "daemon")] + scripts,
                 stdout=output, stderr=subprocess.STDOUT)
 
         def listening():

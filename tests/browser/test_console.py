@@ -241,9 +241,12 @@ class ConsoleTest(unittest.TestCase):
         self.assertEqual([], self.uploads_left())
         # Reading the package unpacked members into a folder of its own, which is gone too.
         self.assertEqual([], os.listdir(os.path.join(self.console.work, "tmp")))
+        self.field("Run the run-once scripts (once per version, before it goes live)").click()
         self.click("Activate /shop@1.0 now")
         self.assertEqual("Products", self.heading())
         self.assertIn("Activated /shop@1.0.", self.page_text())
+        # The package's run-once script made the shop's database.
+        self.assertNotEqual([], os.listdir(os.path.join(self.console.work, "apps", "shop", "1.0", "var")))
         self.assertEqual([("1.0", "● active")], self.product_rows())
         self.assertIn("/shop", self.browser.find_element(By.CSS_SELECTOR, "td.base-url").text)
 
@@ -256,6 +259,7 @@ class ConsoleTest(unittest.TestCase):
         self.assertIn("Make version /shop@1.1 the live one?", self.page_text())
         self.click("Yes, Activate")
         self.assertEqual([("1.1", "● active"), ("1.0", "inactive")], self.product_rows())
+        self.assertFalse(os.path.exists(os.path.join(self.console.work, "apps", "shop", "1.1", "var")))
         self.save_whole_page("console-products.png")
 
         # Roll back is offered exactly when the product says it will work, before a roll back

@@ -174,7 +174,9 @@ else
 fi
 fill "$examples/yarl.ini.in" "$work/php/conf.d/30-yarl.ini"
 
+# The example package's scripts run as nobody, in applications that they can reach.
 "$daemon" --binding "unix://$work/run/daemon.sock" --data-dir "$work/daemon" \
+  --install-dir "$work/apps" --script-user nobody \
   --socket-group "$web_user" --socket-mode 660 > "$work/log/daemon.out" 2> "$work/log/daemon.err" &
 echo $! > "$work/run/daemon.pid"
 for _ in $(seq 100); do

@@ -35,6 +35,12 @@ void YDDatabasePreparedStatement::bindValue(qint64 v, int col)
         sqlite3_bind_int64(_statement, col, v);
 }
 
+void YDDatabasePreparedStatement::bindBytes(const QByteArray& v, int col)
+{
+    if (_statement)
+        sqlite3_bind_blob(_statement, col, v.constData(), int(v.size()), SQLITE_TRANSIENT);
+}
+
 bool YDDatabasePreparedStatement::step()
 {
     if (!_statement)
@@ -61,6 +67,14 @@ qint64 YDDatabasePreparedStatement::getInt64(int col) const
 QString YDDatabasePreparedStatement::getString(int col) const
 {
     return QString(getLatin1(col));
+}
+
+QByteArray YDDatabasePreparedStatement::getBytes(int col) const
+{
+    if (!_statement)
+        return QByteArray();
+    const char* bytes = static_cast<const char*>(sqlite3_column_blob(_statement, col));
+    return QByteArray(bytes, bytes ? sqlite3_column_bytes(_statement, col) : 0);
 }
 
 QLatin1StringView YDDatabasePreparedStatement::getLatin1(int col) const

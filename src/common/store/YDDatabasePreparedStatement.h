@@ -23,6 +23,8 @@ public:
     void bindValue(const QString& v, int col);
     void bindValue(int v, int col);
     void bindValue(qint64 v, int col);
+    // Bytes as they are, as a BLOB.
+    void bindBytes(const QByteArray& v, int col);
 
     // True when SQLite produced a row or completed the statement.
     bool step();
@@ -35,6 +37,7 @@ public:
     QString getString(int col) const;
     // The column's stored bytes without a copy; valid until the next step or reset.
     QLatin1StringView getLatin1(int col) const;
+    QByteArray getBytes(int col) const;
 
     // Rewinds the statement and clears all bindings.
     void reset();

@@ -321,11 +321,18 @@ void YDFleetNode::switchActive(const YDFleetState::Application& application)
     if (!wanted)
         return;
     const QString id = YDApplicationId::format(application.baseUrl, wanted->version);
-    const auto known = _localVersions.constFind(id);
-    if (known == _localVersions.constEnd() || !known->failure.isEmpty())
+    const auto known = _localVersions.find(id);
+    if (known == _localVersions.end() || !known->failure.isEmpty())
         return; // not staged here: nothing to switch to
-    // Also when it is active already: the link is set again in case someone removed it.
-    _local.activate(id, Clock::now() + _settings.stageTimeLimit);
+    try {
+        // Also when it is active already: the link is set again in case someone removed it.
+        _local.activate(id, Clock::now() + _settings.stageTimeLimit);
+    } catch (const YDDaemonError& e) {
+        // Its activate script failed here: this node stays on the version it had.
+        known->failure = e.errorString();
+        yDebugError(YD_LOG) << "Node" << YDLogText::escaped(_settings.name) << "failed to switch to" << YDLogText::escaped(id)
+                            << ":" << YDLogText::escaped(known->failure) << endl;
+    }
 }
 
 void YDFleetNode::removeExtra(const YDFleetState::Application& application)
@@ -603,7 +610,7 @@ void YDFleetNode::retire(YDFleetStore::Change& change, const QString& baseUrl)
         change.reload();
 }
 
-void YDFleetNode::activate(const QString& id, Clock::time_point deadline)
+void YDFleetNode::activate(const QString& id, Clock::time_point deadline, bool runOnce)
 {
     const YDApplicationId applicationId = YDApplicationId::parse(id);
     std::unique_lock<std::mutex> lock(_commandsMutex);
@@ -616,19 +623,30 @@ void YDFleetNode::activate(const QString& id, Clock::time_point deadline)
     if (!target)
         refuse(QString("Unknown application %1").arg(id));
     const QString targetId = YDApplicationId::format(application.baseUrl, target->version);
+    const bool switching = target->status != YDDeploymentService::STATUS_ACTIVE;
     qint64 generation = state.generation;
-    if (target->status != YDDeploymentService::STATUS_ACTIVE) {
+    if (switching || (runOnce && !target->runOnceDone)) {
         waitForNodes(targetId, target->sha256, deadline);
         YDFleetStore::Change change(_commands);
         const YDFleetState::Application& now = requireApplication(change.state(), application.baseUrl);
         const YDFleetState::Version* still = now.version(target->version);
         if (!still || still->sha256 != target->sha256)
             throw YDDaemonError(YD_ERROR_TIMEOUT, QString("%1 changed meanwhile; nothing was switched, try again").arg(targetId));
-        if (const YDFleetState::Version* previous = now.active())
-            change.setStatus(previous->id, YDDeploymentService::STATUS_INACTIVE);
-        change.setStatus(still->id, YDDeploymentService::STATUS_ACTIVE);
-        change.recordActivation(now.id, still->id);
-        retire(change, application.baseUrl);
+        // This node goes first, its scripts included; the background thread must not
+        // switch it back before the change commits.
+        const std::lock_guard<std::mutex> converging(_convergeMutex);
+        if (runOnce && !still->runOnceDone) {
+            _local.runOnce(targetId, deadline);
+            change.markRunOnceDone(still->id);
+        }
+        if (still->status != YDDeploymentService::STATUS_ACTIVE) {
+            _local.activate(targetId, deadline);
+            if (const YDFleetState::Version* previous = now.active())
+                change.setStatus(previous->id, YDDeploymentService::STATUS_INACTIVE);
+            change.setStatus(still->id, YDDeploymentService::STATUS_ACTIVE);
+            change.recordActivation(now.id, still->id);
+            retire(change, application.baseUrl);
+        }
         if (Clock::now() > deadline)
             throw YDDaemonError(YD_ERROR_TIMEOUT, "The command did not finish in time and changed nothing; try again");
         generation = change.commit();

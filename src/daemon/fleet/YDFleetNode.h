@@ -59,7 +59,9 @@ public:
     QString stage(const QString& packagePath, YDPackageParameters yarlParams, const YDPackageParameters& userParams,
                   Clock::time_point deadline,
                   const YDClientIdentity& sender = YDClientIdentity::ofThisProcess()) override;
-    void activate(const QString& id, Clock::time_point deadline) override;
+    // With runOnce, the version's run-once script runs on this node, once in the whole
+    // fleet: the change that records it as done holds the fleet's change lock meanwhile.
+    void activate(const QString& id, Clock::time_point deadline, bool runOnce = false) override;
     void rollback(const QString& productId, Clock::time_point deadline) override;
     void remove(const QString& productId, Clock::time_point deadline) override;
     QByteArray nodesJson() override;
@@ -73,7 +75,7 @@ private:
     struct Local
     {
         QByteArray sha256;
-        QString failure; // empty once staged
+        QString failure; // empty once staged and, when it is wanted active, switched to
     };
 
     void run();

@@ -7,9 +7,14 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonValue>
+#include <sys/stat.h>
+#include <unistd.h>
 
 void DeploymentTest::SetUp()
 {
+    // As a daemon's data directory: others may pass through to the applications (and
+    // package scripts to their working directory), but not list or read anything else.
+    ::chmod(QFile::encodeName(_dir.path()).constData(), 0711);
     QDir().mkpath(path("tmp"));
     start();
 }
@@ -21,6 +26,9 @@ void DeploymentTest::start()
     _registry->open(path("registry.db"));
     _tree = std::make_unique<YDInstallTree>(path("apps"));
     _service = std::make_unique<YDDeploymentService>(*_registry, *_tree, path("tmp"));
+    // Tests run as root, which runs package scripts only as another user.
+    if (::geteuid() == 0)
+        _service->packageScripts().setUser(SCRIPT_USER);
     _service->recover();
     _commands = std::make_unique<YDDaemonCommands>(*_service);
 }

@@ -22,6 +22,8 @@ protected:
     static constexpr int STAGED = YDDeploymentService::STATUS_STAGED;
     static constexpr int ACTIVE = YDDeploymentService::STATUS_ACTIVE;
     static constexpr int INACTIVE = YDDeploymentService::STATUS_INACTIVE;
+    // Whom package scripts run as when the tests run as root.
+    static constexpr const char* SCRIPT_USER = "nobody";
 
     void SetUp() override;
 

@@ -27,6 +27,12 @@ QString TestPackage::build(const QString& fileName)
         QFile out(path);
         if (!out.open(QIODevice::WriteOnly) || out.write(file.value()) != file.value().size())
             return QString();
+        const auto executable = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
+                                | QFileDevice::ExeOther;
+        const auto plain = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                           | QFileDevice::ReadOther;
+        out.setPermissions(_executables.contains(file.key()) ? executable : plain);
     }
     const QString zipFile = _dir.filePath(fileName);
     QFile::remove(zipFile);

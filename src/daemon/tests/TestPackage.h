@@ -3,6 +3,7 @@
 
 #include <QByteArray>
 #include <QMap>
+#include <QSet>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -20,6 +21,12 @@ public:
 
     void addFile(const QString& memberPath, const QByteArray& contents) { _files[memberPath] = contents; }
     void removeFile(const QString& memberPath) { _files.remove(memberPath); }
+    // A file with the permissions rwxr-xr-x, as a script needs them.
+    void addExecutable(const QString& memberPath, const QByteArray& contents)
+    {
+        addFile(memberPath, contents);
+        _executables.insert(memberPath);
+    }
     // The zip file's path, or an empty text when zip failed.
     QString build(const QString& fileName = "package.zip");
 
@@ -28,6 +35,7 @@ public:
 private:
     QTemporaryDir _dir;
     QMap<QString, QByteArray> _files;
+    QSet<QString> _executables;
 };
 
 #endif

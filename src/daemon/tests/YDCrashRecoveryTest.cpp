@@ -13,6 +13,7 @@
 #include <QJsonObject>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -42,6 +43,36 @@ protected:
         const QString zip = package->build();
         _packages.push_back(std::move(package));
         return zip;
+    }
+
+    // A package whose scripts/ holds these executable scripts; WITNESS stands for the
+    // directory where scripts note their process ids.
+    QString scriptedPackage(const QString& version, const QMap<QString, QByteArray>& scripts)
+    {
+        QDir().mkpath(path("witness"));
+        ::chmod(QFile::encodeName(path("witness")).constData(), 0777);
+        auto package = std::make_unique<TestPackage>("Shop", version);
+        for (auto script = scripts.begin(); script != scripts.end(); ++script)
+            package->addExecutable("scripts/" + script.key(), QByteArray(script.value()).replace("WITNESS", path("witness").toUtf8()));
+        const QString zip = package->build();
+        _packages.push_back(std::move(package));
+        return zip;
+    }
+
+    // No script that a crashed run started is still running after the restart.
+    void expectNoScriptRunning()
+    {
+        QFile pids(path("witness/pids"));
+        if (!pids.open(QIODevice::ReadOnly))
+            return;
+        for (const QByteArray& pid : pids.readAll().split('\n')) {
+            QFile stat("/proc/" + pid.trimmed() + "/stat");
+            if (!pid.trimmed().isEmpty() && stat.open(QIODevice::ReadOnly)) {
+                const QByteArray line = stat.readAll();
+                EXPECT_EQ("Z", line.mid(line.lastIndexOf(')') + 2, 1)) << "script " << pid.constData() << " still runs";
+            }
+        }
+        EXPECT_TRUE(QDir(path("running-scripts")).isEmpty());
     }
 
     void succeed(const QByteArray& request)
@@ -144,6 +175,7 @@ protected:
             clear();
             scenario.setUp();
             const bool crashed = crashesAt(n, scenario.request);
+            expectNoScriptRunning();
             const QStringList recovered = state();
             if (!crashed) {
                 EXPECT_EQ(after, recovered);
@@ -225,6 +257,40 @@ TEST_F(CrashRecoveryTest, EveryStepOfARemoveRecoversToBeforeOrAfter)
              stageFile(_shop10, "/apps/shop");
          },
          idRequest("remove", "/apps/blog")},
+    };
+    for (const Scenario& scenario : scenarios)
+        runWithCrashes(scenario);
+}
+
+// A crash while a script runs (or right after it) recovers like any other: the stage is
+// undone, the switch not made, and the script is killed at the restart.
+TEST_F(CrashRecoveryTest, ACrashWhileAScriptRunsRecoversToBeforeOrAfter)
+{
+    const QByteArray note = "#!/bin/sh\necho $$ >> WITNESS/pids\nsleep 0.2\n";
+    const QMap<QString, QByteArray> scripts = {
+        {"stage", note + "echo configured > config.txt\n"},
+        {"activate", note},
+        {"run-once", note},
+    };
+    const QString shop10 = scriptedPackage("1.0", scripts);
+    const QString shop11 = scriptedPackage("1.1", scripts);
+    const Scenario scenarios[] = {
+        {"stage with a stage script", [] {}, stageRequest(shop10, R"({"baseUrl":"\/shop"})")},
+        {"stage with a stage script replacing a staged version", [&] { stageFile(_shop10, "/shop"); },
+         stageRequest(shop10, R"({"baseUrl":"\/shop"})")},
+        {"activation with run-once and activate scripts", [&] {
+             stageFile(shop10, "/shop");
+             stageFile(shop11, "/shop");
+             succeed(idRequest("activate", "/shop@1.0"));
+         },
+         R"({"cmd":"activate","productId":"\/shop@1.1","execRunOnceScripts":1})"},
+        {"rollback with an activate script", [&] {
+             stageFile(shop10, "/shop");
+             stageFile(shop11, "/shop");
+             succeed(idRequest("activate", "/shop@1.0"));
+             succeed(idRequest("activate", "/shop@1.1"));
+         },
+         idRequest("rollback", "/shop")},
     };
     for (const Scenario& scenario : scenarios)
         runWithCrashes(scenario);

@@ -2,12 +2,14 @@
 #include "YDDaemonBinding.h"
 #include "YDDaemonOptions.h"
 #include "YDIniFile.h"
+#include "YDPackageScripts.h"
 #include "YException.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 TEST(YDDaemonConfigurationTest, IniFilesGiveTheirDirectivesWhateverTheSection)
 {
@@ -90,4 +92,29 @@ TEST(YDDaemonConfigurationTest, PerUserLimitTcpChangesAndBackupOptions)
                  YException);
     EXPECT_EQ(QDir::currentPath() + "/copy.db",
               YDDaemonOptions::fromArguments({"daemon", "--binding", "unix:///x.sock", "--backup", "copy.db"}).backupFile());
+}
+
+TEST(YDDaemonConfigurationTest, ScriptOptionsNameTheUserAndTheTimeLimit)
+{
+    const YDDaemonOptions defaults = YDDaemonOptions::fromArguments({"daemon", "--binding", "unix:///x"});
+    EXPECT_EQ(QString(), defaults.scriptUser());
+    EXPECT_EQ(300000, defaults.scriptTimeLimit());
+    const YDDaemonOptions options = YDDaemonOptions::fromArguments(
+        {"daemon", "--binding", "unix:///x", "--script-user", "nobody", "--script-time-limit", "1.5"});
+    EXPECT_EQ("nobody", options.scriptUser());
+    EXPECT_EQ(1500, options.scriptTimeLimit());
+    for (const char* bad : {"0", "-3", "ten", "86401"}) {
+        EXPECT_THROW(YDDaemonOptions::fromArguments({"daemon", "--binding", "unix:///x", "--script-time-limit", bad}),
+                     YException)
+            << bad;
+    }
+
+    // Root is never a script user, and only a daemon running as root may become another.
+    YDPackageScripts scripts(QDir::tempPath(), QDir::tempPath());
+    for (const char* refused : {"root", "0", "no-such-user-here"})
+        EXPECT_THROW(scripts.setUser(refused), YException) << refused;
+    if (::geteuid() == 0)
+        EXPECT_NO_THROW(scripts.setUser("nobody"));
+    else
+        EXPECT_THROW(scripts.setUser("nobody"), YException);
 }

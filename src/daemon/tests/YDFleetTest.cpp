@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 #include <iostream>
 #include <memory>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -34,7 +35,12 @@ constexpr int INACTIVE = YDDeploymentService::STATUS_INACTIVE;
 class Node
 {
 public:
-    Node(const QString& name, const QByteArray& conninfo) : _name(name), _conninfo(conninfo) { start(); }
+    Node(const QString& name, const QByteArray& conninfo) : _name(name), _conninfo(conninfo)
+    {
+        // Package scripts run as another user, who passes through to the applications.
+        ::chmod(QFile::encodeName(_dir.path()).constData(), 0711);
+        start();
+    }
     ~Node() { stop(); }
 
     void start(int keepVersions = 5)
@@ -45,6 +51,8 @@ public:
         _tree = std::make_unique<YDInstallTree>(_dir.filePath("apps"));
         QDir().mkpath(_dir.filePath("tmp"));
         _service = std::make_unique<YDDeploymentService>(*_registry, *_tree, _dir.filePath("tmp"));
+        if (::geteuid() == 0)
+            _service->packageScripts().setUser("nobody");
         _service->recover();
         YDFleetNode::Settings settings;
         settings.conninfo = _conninfo;
@@ -110,11 +118,14 @@ protected:
         return *_nodes.back();
     }
 
-    QString package(const QString& version, const QString& name = "Shop", int extraBytes = 0)
+    QString package(const QString& version, const QString& name = "Shop", int extraBytes = 0,
+                    const QMap<QString, QByteArray>& scripts = {})
     {
         auto package = std::make_unique<TestPackage>(name, version);
         if (extraBytes > 0)
             package->addFile("data/big.bin", QByteArray(extraBytes, 'x'));
+        for (auto script = scripts.begin(); script != scripts.end(); ++script)
+            package->addExecutable("scripts/" + script.key(), script.value());
         const QString zip = package->build();
         _packages.push_back(std::move(package));
         return zip;
@@ -392,6 +403,33 @@ TEST_F(FleetTest, WithoutItsStoreANodeServesReadsRefusesChangesAndCatchesUpLater
     }, 30));
     one.fleet().activate("/shop@1.1", soon());
     EXPECT_TRUE(allCurrent("1.1"));
+}
+
+// Each hook appends its name and the node's folder to a file that every node can write.
+TEST_F(FleetTest, RunOnceRunsOnOneNodeOnceAndActivateScriptsOnEveryNode)
+{
+    QTemporaryDir shared;
+    ::chmod(QFile::encodeName(shared.path()).constData(), 0777);
+    const QByteArray log = QFile::encodeName(shared.filePath("ran"));
+    const auto hook = [&](const char* name) {
+        return "#!/bin/sh\necho \"" + QByteArray(name) + " $YARL_APP_DIR\" >> " + log + "\n";
+    };
+    Node& one = addNode("one");
+    Node& two = addNode("two");
+    stage(one, package("1.0", "Shop", 0, {{"run-once", hook("run-once")}, {"activate", hook("activate")}}));
+    EXPECT_TRUE(eventually([&] { return two.hasFiles("/shop", "1.0"); }));
+    two.fleet().activate("/shop@1.0", soon(), true);
+    EXPECT_TRUE(allCurrent("1.0"));
+    one.fleet().activate("/shop@1.0", soon(), true); // done already: not again
+    two.fleet().activate("/shop@1.0", soon(), true);
+
+    QFile ran(shared.filePath("ran"));
+    ASSERT_TRUE(ran.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = ran.readAll().trimmed().split('\n');
+    EXPECT_EQ(1, std::count_if(lines.begin(), lines.end(), [](const QByteArray& l) { return l.startsWith("run-once"); }))
+        << ran.fileName().toStdString();
+    EXPECT_EQ(2, std::count_if(lines.begin(), lines.end(), [](const QByteArray& l) { return l.startsWith("activate"); }));
+    EXPECT_TRUE(lines.first().startsWith("run-once " + QFile::encodeName(two.dir())));
 }
 
 TEST_F(FleetTest, ANewerSchemaIsRefused)

@@ -136,6 +136,25 @@ TEST(YDDatabasePreparedStatement, BindsAndReadsTextsAsLatin1)
     EXPECT_FALSE(select->hasRow());
 }
 
+TEST(YDDatabasePreparedStatement, BindsAndReadsBytesAsTheyAre)
+{
+    StoreFile store;
+    ASSERT_TRUE(store.exec("create table T (a)"));
+    const QByteArray bytes("\x00\xff\xe2\x82\xac#!/bin/sh\n\x00", 14);
+    YDDatabasePreparedStatementPtr insert(store.db.prepare("insert into T values (?)"));
+    for (const QByteArray& value : {bytes, QByteArray()}) {
+        insert->reset();
+        insert->bindBytes(value, 1);
+        ASSERT_TRUE(insert->step());
+    }
+    YDDatabasePreparedStatementPtr select(store.db.prepare("select a, typeof(a) from T order by rowid"));
+    ASSERT_TRUE(select->step());
+    EXPECT_EQ(bytes, select->getBytes(0));
+    EXPECT_EQ("blob", select->getString(1));
+    ASSERT_TRUE(select->step());
+    EXPECT_EQ(QByteArray(), select->getBytes(0));
+}
+
 TEST(YDDatabasePreparedStatement, ResetRewindsAndClearsBindings)
 {
     StoreFile store;

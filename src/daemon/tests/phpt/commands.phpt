@@ -43,7 +43,7 @@ echo 'current -> ', readlink("$apps/shop/current"), "\n";
 attempt('activate /shop again', fn() => $manager->activate('/shop'));
 attempt('activate /shop@9.9', fn() => $manager->activate('/shop@9.9'));
 attempt('activate /nothing', fn() => $manager->activate('/nothing'));
-attempt('activate with run-once scripts', fn() => $manager->activate('/shop@1.0', true));
+attempt('activate /shop@1.1 with run-once scripts (it has none)', fn() => $manager->activate('/shop@1.1', true));
 
 echo "-- products\n";
 $products = $manager->getProducts();
@@ -100,8 +100,7 @@ activate /shop again: code 2: No staged version of /shop to activate
 activate /shop@9.9: code 2: Unknown application /shop@9.9
 [%s ERROR] Unknown application /nothing%w
 activate /nothing: code 2: Unknown application /nothing
-[%s ERROR] This daemon runs no package scripts; activate without execRunOnceScripts%w
-activate with run-once scripts: code 2: This daemon runs no package scripts; activate without execRunOnceScripts
+activate /shop@1.1 with run-once scripts (it has none): true
 -- products
 /shop: Shop 1.0=2 1.1=1
 /shop 1.0=2 1.1=1
