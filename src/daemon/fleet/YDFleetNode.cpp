@@ -557,10 +557,14 @@ QString YDFleetNode::stage(const QString& packagePath, YDPackageParameters yarlP
 
 void YDFleetNode::waitForNodes(const QString& applicationId, const QByteArray& sha256, Clock::time_point deadline)
 {
+    wake(); // this node, which switches first, may not have read the version yet
     for (;;) {
-        QStringList waiting;
+        QStringList waiting{_settings.name};
         for (const YDFleetStore::Node& node : _commands.nodes(_settings.nodeTimeoutSeconds)) {
-            if (!node.live)
+            // This node is live whatever its last heartbeat says.
+            if (node.name == _settings.name)
+                waiting.removeOne(node.name);
+            else if (!node.live)
                 continue;
             const auto reported = std::find_if(node.versions.begin(), node.versions.end(),
                                                [&](const auto& v) { return v.applicationId == applicationId && v.sha256 == sha256; });
