@@ -148,9 +148,10 @@ void YDFleetNode::run()
     // Failures are tried again at every change, and on their own once a minute.
     const seconds failureRetry(60);
     steady_clock::time_point nextFailureRetry = steady_clock::now() + failureRetry;
+    bool listening = false;
     while (!_stopping) {
         try {
-            if (!_listener.connection().isConnected()) {
+            if (!listening || !_listener.connection().isConnected()) {
                 _listener.prepare();
                 _listener.listen();
                 _listener.heartbeat(_settings.name);
@@ -159,6 +160,7 @@ void YDFleetNode::run()
                 if (lost)
                     yDebugNotice(YD_LOG) << "Node" << YDLogText::escaped(_settings.name) << "reached its fleet store again" << endl;
                 lost = false;
+                listening = true;
                 retry = FIRST_RETRY;
             }
             waitForWork(beat);
@@ -175,6 +177,7 @@ void YDFleetNode::run()
             if (!lost)
                 yDebugWarning(YD_LOG) << "Node" << YDLogText::escaped(_settings.name) << ":" << YDLogText::escaped(e.errorString()) << endl;
             lost = true;
+            listening = false;
             _listener.connection().disconnect();
             waitForWork(retry);
             retry = std::min(retry * 2, LAST_RETRY);
