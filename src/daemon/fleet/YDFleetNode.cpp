@@ -502,7 +502,8 @@ QString YDFleetNode::stage(const QString& packagePath, YDPackageParameters yarlP
     // does not want before the change that records it has committed.
     std::unique_lock<std::mutex> converging(_convergeMutex);
     const QString cached = copyIntoCache(packagePath, sender, deadline);
-    const QByteArray sha256 = _commands.storePackage(cached);
+    const QByteArray sha256 = QFileInfo(cached).completeBaseName().toLatin1();
+    _commands.storePackage(cached, sha256);
     const bool newHere = !localApplication(_local.applications(), baseUrl);
     const QJsonObject staged = QJsonDocument::fromJson(_local.stage(cached, yarlParams, userParams, deadline).toUtf8()).object();
     const QString name = staged["name"].toString();

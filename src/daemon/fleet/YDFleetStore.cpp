@@ -25,6 +25,8 @@ const char* const SCHEMA_V1[] = {
     " stored_at timestamptz NOT NULL DEFAULT now())",
     "CREATE TABLE yarl_package_chunks (sha256 text NOT NULL REFERENCES yarl_packages ON DELETE CASCADE,"
     " seq integer NOT NULL, data bytea NOT NULL, PRIMARY KEY (sha256, seq))",
+    // Packages are zip files: compressing them again costs the server time and saves nothing.
+    "ALTER TABLE yarl_package_chunks ALTER COLUMN data SET STORAGE EXTERNAL",
     "CREATE TABLE yarl_applications (id serial PRIMARY KEY, base_url text NOT NULL UNIQUE, name text NOT NULL)",
     "CREATE TABLE yarl_versions (id serial PRIMARY KEY,"
     " application_id integer NOT NULL REFERENCES yarl_applications ON DELETE CASCADE,"
@@ -87,14 +89,6 @@ YDFleetState readState(YDPgConnection& connection)
     return state;
 }
 
-QByteArray fileSha256(QFile& file)
-{
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!hash.addData(&file))
-        throw YDDaemonError(YD_ERROR_FILE_ERROR, QString("Unable to read %1. %2").arg(file.fileName(), file.errorString()));
-    return hash.result().toHex();
-}
-
 } // namespace
 
 YDFleetStore::YDFleetStore(const QByteArray& conninfo) : _connection(conninfo)
@@ -135,33 +129,26 @@ YDFleetState YDFleetStore::state()
     return state;
 }
 
-QByteArray YDFleetStore::storePackage(const QString& path)
+void YDFleetStore::storePackage(const QString& path, const QByteArray& sha256)
 {
+    // Touched, so that it is not dropped as unused before its version is recorded.
+    if (_connection.exec("UPDATE yarl_packages SET stored_at=now() WHERE sha256=$1 RETURNING 1", {sha256}).rows() > 0)
+        return;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw YDDaemonError(YD_ERROR_FILE_ERROR, QString("Unable to read %1. %2").arg(path, file.errorString()));
-    const QByteArray sha256 = fileSha256(file);
-    // Touched, so that it is not dropped as unused before its version is recorded.
-    if (_connection.exec("UPDATE yarl_packages SET stored_at=now() WHERE sha256=$1 RETURNING 1", {sha256}).rows() > 0)
-        return sha256;
     YDPgConnection::Transaction transaction(_connection);
     _connection.exec("SELECT pg_advisory_xact_lock(hashtext($1))", {sha256});
     if (_connection.exec("SELECT 1 FROM yarl_packages WHERE sha256=$1", {sha256}).rows() > 0)
-        return sha256; // another node stored it meanwhile
+        return; // another node stored it meanwhile
     _connection.exec("INSERT INTO yarl_packages (sha256, size) VALUES ($1, $2)", {sha256, number(file.size())});
-    file.seek(0);
-    QCryptographicHash stored(QCryptographicHash::Sha256);
     for (int seq = 0; !file.atEnd(); ++seq) {
         const QByteArray chunk = file.read(CHUNK_BYTES);
         if (chunk.isEmpty() && file.error() != QFile::NoError)
             throw YDDaemonError(YD_ERROR_FILE_ERROR, QString("Unable to read %1. %2").arg(path, file.errorString()));
-        stored.addData(chunk);
         _connection.execWithBytes("INSERT INTO yarl_package_chunks VALUES ($1, $2, $3)", {sha256, number(seq), chunk}, 2);
     }
-    if (stored.result().toHex() != sha256)
-        throw YDDaemonError(YD_ERROR_FILE_ERROR, QString("The package %1 changed while it was stored; try again").arg(path));
     transaction.commit();
-    return sha256;
 }
 
 void YDFleetStore::fetchPackage(const QByteArray& sha256, const QString& path)

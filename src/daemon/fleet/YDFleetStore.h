@@ -65,9 +65,9 @@ public:
     qint64 generation();
     YDFleetState state();
 
-    // Stores the package file once under its SHA-256 (streamed in chunks), unless it is
-    // stored already; answers the SHA-256 as lower-case hex.
-    QByteArray storePackage(const QString& path);
+    // Stores the package file once under its SHA-256 (lower-case hex, which the caller
+    // took of the very file), streamed in chunks, unless it is stored already.
+    void storePackage(const QString& path, const QByteArray& sha256);
     // Writes the stored package to path and checks its SHA-256; throws with the reason.
     void fetchPackage(const QByteArray& sha256, const QString& path);
 
