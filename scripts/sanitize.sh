@@ -4,8 +4,10 @@
 #   bash scripts/sanitize.sh asan [CTEST_REGEX]   AddressSanitizer + UndefinedBehaviorSanitizer
 #       (-O1) in build-asan/: the unit tests, the module, the daemon and the fake daemon;
 #       runs every unit test and .phpt file (not the browser, web-server and packaging tests)
-#   bash scripts/sanitize.sh tsan [CTEST_REGEX]   ThreadSanitizer (-O1) in build-tsan/: the
-#       daemon and its tests; runs the daemon's unit tests and its .phpt files
+#   bash scripts/sanitize.sh tsan [GTEST_FILTER]  ThreadSanitizer (-O1) in build-tsan/: the
+#       daemon's unit tests, its concurrent commands and crash recovery among them (its .phpt
+#       files stay out: the TSan runtime preloaded into PHP also reaches the shells and
+#       Python programs the tests start, and they crash with it)
 #
 # CTEST_REGEX narrows the run to the tests it matches. The module is loaded into the
 # system's PHP, which is not built with the sanitizers: the tests run PHP through
@@ -23,20 +25,22 @@ case $kind in
     flags="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer -g -O1"
     targets=(yarlsupport_tests yarlcommon_json_tests yarlcommon_records_tests yarlcommon_link_tests
              yarlcommon_package_tests yarlcommon_store_tests yarlextlib_tests yarldaemon_tests
-             yarl_deployment yarl-deployment-daemon yarl_test_fail_recursive_mutex ide_stub)
+             yarl_deployment yarl-deployment-daemon yarl_test_fail_recursive_mutex ide_stub
+             yarlenv_test yarlenv_open_host)
     runtime=$(gcc -print-file-name=libasan.so)
-    exclude='^(console_browser|webserver_.*|module_libraries)$'
-    options='ASAN_OPTIONS=detect_leaks=0:strict_string_checks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1'
+    # Left out besides the browser, web-server and packaging tests: the crash handler's
+    # tests, which crash on purpose where the sanitizers stop first, and the allocation
+    # failure test, whose address-space limit leaves no room for ASan's shadow memory.
+    exclude='^(console_browser|webserver_.*|module_libraries|YCrashHandler\..*|tests/phpt/manager/allocation_failure\.phpt)$'
+    options='ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1'
     ;;
   tsan)
     build=${YARL_TSAN_BUILD_DIR:-$root/build-tsan}
     flags="-fsanitize=thread -fno-omit-frame-pointer -g -O1"
-    targets=(yarldaemon_tests yarl_deployment yarl-deployment-daemon)
+    targets=(yarldaemon_tests)
     runtime=$(gcc -print-file-name=libtsan.so)
-    # The daemon's own tests: its unit tests (run below) and the .phpt files beside them.
-    [ -n "$filter" ] || filter='src/daemon/tests/phpt/'
-    exclude='^$'
-    options='TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1'
+    # die_after_fork=0: tests start the zip program and child processes from threads.
+    options='TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:die_after_fork=0'
     ;;
   *)
     sed -n '2,14p' "$0" | sed 's/^# \{0,1\}//'
@@ -44,33 +48,43 @@ case $kind in
     ;;
 esac
 
-# The sanitizer runtime must be the first library PHP loads. The wrapper preloads it and
-# sets the options itself: tests start child interpreters with environments of their own
-# (a child given only TMPDIR, as read_once.phpt's, lost a preload taken from the
-# environment and stopped before its first log line).
+# PHP is not built with the sanitizers: the wrapper preloads their runtime, behind a shim
+# that drops the RTLD_DEEPBIND with which PHP loads modules (the runtimes refuse it), and
+# sets the options itself: tests start child interpreters with environments of their own,
+# which would lose a preload or options taken from the test's environment (read_once.phpt's
+# child, given only TMPDIR, lost its log lines that way).
 export $options
 mkdir -p "$build"
+preload="$build/tests/libyarl_test_no_deepbind.so $runtime"
 cat > "$build/php" <<EOF
 #!/bin/sh
 export $options
-LD_PRELOAD="$runtime\${LD_PRELOAD:+ \$LD_PRELOAD}" exec $(command -v php) "\$@"
+# Once only: a PHP started by a test run through this wrapper has it already.
+case " \${LD_PRELOAD:-} " in
+  *" $preload "*) ;;
+  *) LD_PRELOAD="$preload\${LD_PRELOAD:+ \$LD_PRELOAD}" ;;
+esac
+export LD_PRELOAD
+exec $(command -v php) "\$@"
 EOF
 chmod +x "$build/php"
 
 start=$(date +%s)
+# The compiler flags reach the link lines as well; the preloaded interposers opt out.
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=None -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
-  -DCMAKE_EXE_LINKER_FLAGS="${flags%% -g*}" -DCMAKE_SHARED_LINKER_FLAGS="${flags%% -g*}" \
-  -DCMAKE_MODULE_LINKER_FLAGS="${flags%% -g*}" -DYARL_PHP_EXECUTABLE="$build/php" >/dev/null
+  -DCMAKE_EXE_LINKER_FLAGS= -DCMAKE_SHARED_LINKER_FLAGS= -DCMAKE_MODULE_LINKER_FLAGS= \
+  -DYARL_PHP_EXECUTABLE="$build/php" >/dev/null
+# The preloaded shim first: building the IDE stub already runs PHP with the module.
+nice cmake --build "$build" -j "$jobs" --target yarl_test_no_deepbind
 nice cmake --build "$build" -j "$jobs" --target "${targets[@]}"
 built=$(date +%s)
 echo "== $kind: built in $((built - start)) s"
 
 cd "$build"
 status=0
-if [ "$kind" = tsan ] && [ -z "${2:-}" ]; then
-  src/daemon/tests/yarldaemon_tests || status=$?
-fi
-if [ -n "$filter" ]; then
+if [ "$kind" = tsan ]; then
+  src/daemon/tests/yarldaemon_tests --gtest_filter="${filter:-*}" || status=$?
+elif [ -n "$filter" ]; then
   ctest -j "$jobs" -R "$filter" -E "$exclude" --output-on-failure --timeout 600 || status=$?
 else
   ctest -j "$jobs" -E "$exclude" --output-on-failure --timeout 600 || status=$?
