@@ -86,8 +86,8 @@ TEST_F(ExtProtocol, RestOfTheAnswerIsReadWithOneCall)
     EXPECT_TRUE(log.hasLine("DBG3", "Request sent to daemon: 19:{\"cmd\":\"getStatus\"}"));
 }
 
-// A short count fails with the connection's code; a connection that names no failure of
-// its own (a short count without a transport error) gives YD_ERROR_UNKNOWN.
+// A short write fails with the connection's code; a connection that names no failure of
+// its own (a short write without a transport error) gives YD_ERROR_UNKNOWN.
 struct TransportCodeCase { YD_ERROR_CODE connection; YD_ERROR_CODE raised; };
 const TransportCodeCase TRANSPORT_CODE_CASES[] = {
     {YD_ERROR_NETWORK_ERR, YD_ERROR_NETWORK_ERR},
