@@ -46,7 +46,7 @@ private:
     QByteArray readRest(YDRequestConnection* conn, const QByteArray& responseSoFar, qint64 missing);
     // Fails the read with this code and reason; the reason becomes part of errorString().
     QByteArray failRead(YD_ERROR_CODE code, const QString& reason);
-    // The connection's code for a short write or read; one that names no failure of its
+    // The connection's code for a short write; one that names no failure of its
     // own is YD_ERROR_UNKNOWN.
     static YD_ERROR_CODE transportFailureCode(const YDRequestConnection* conn);
 
