@@ -11,7 +11,14 @@ execute_process(COMMAND ${PHP_CONFIG} --phpapi OUTPUT_VARIABLE PHP_API_VERSION O
 execute_process(COMMAND ${PHP_CONFIG} --prefix OUTPUT_VARIABLE PHP_PREFIX OUTPUT_STRIP_TRAILING_WHITESPACE)
 execute_process(COMMAND ${PHP_CONFIG} --ini-dir OUTPUT_VARIABLE PHP_INI_SCAN_DIR OUTPUT_STRIP_TRAILING_WHITESPACE)
 string(REGEX MATCH "^[0-9]+\\.[0-9]+" PHP_VERSION "${PHP_FULL_VERSION}")
-set(PHP_EXECUTABLE ${PHP_BINARY})
+# The interpreter the tests run; YARL_PHP_EXECUTABLE replaces it (the sanitizer builds of
+# scripts/sanitize.sh give a wrapper that preloads the sanitizer runtime).
+set(YARL_PHP_EXECUTABLE "" CACHE FILEPATH "PHP interpreter command for the tests; empty: php-config's")
+if(YARL_PHP_EXECUTABLE)
+  set(PHP_EXECUTABLE ${YARL_PHP_EXECUTABLE})
+else()
+  set(PHP_EXECUTABLE ${PHP_BINARY})
+endif()
 get_filename_component(PHP_API_DIR ${PHP_EXTENSION_DIR} NAME)
 # Debian keeps one ini file per module in mods-available beside the SAPIs' folders
 # (/etc/php/8.4/cli/conf.d -> /etc/php/8.4/mods-available); phpenmod links it into each SAPI.

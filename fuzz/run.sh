@@ -5,7 +5,8 @@
 # input in $build/artifacts.
 #
 #   bash fuzz/run.sh [SECONDS] [TARGET...]      (targets: fuzz_package fuzz_descriptor
-#                                                fuzz_json_records fuzz_frame_reader fuzz_binding)
+#                                                fuzz_json_records fuzz_frame_reader fuzz_binding
+#                                                fuzz_commands)
 # YARL_FUZZ_BUILD_DIR chooses the build folder (default: build-fuzz); its corpus/ folder
 # keeps what the fuzzers found, so later runs start further.
 set -euo pipefail
@@ -14,7 +15,7 @@ build=${YARL_FUZZ_BUILD_DIR:-$root/build-fuzz}
 seconds=${1:-30}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(fuzz_package fuzz_descriptor fuzz_json_records fuzz_frame_reader fuzz_binding)
+[ ${#targets[@]} -gt 0 ] || targets=(fuzz_package fuzz_descriptor fuzz_json_records fuzz_frame_reader fuzz_binding fuzz_commands)
 
 flags="-fsanitize=address,undefined -fsanitize=fuzzer-no-link -fno-sanitize-recover=undefined -fno-omit-frame-pointer -g -O1"
 cmake -S "$root" -B "$build" -DYARL_FUZZ=ON -DCMAKE_BUILD_TYPE=None \
@@ -27,7 +28,7 @@ cmake --build "$build" -j "$(nproc)" --target "${targets[@]}"
 fixtures=$root/src/common/package/tests/fixtures
 seeds=$build/seeds
 rm -rf "$seeds"
-mkdir -p "$seeds"/{fuzz_package,fuzz_descriptor,fuzz_json_records,fuzz_frame_reader,fuzz_binding}
+mkdir -p "$seeds"/{fuzz_package,fuzz_descriptor,fuzz_json_records,fuzz_frame_reader,fuzz_binding,fuzz_commands}
 for dir in "$fixtures"/*/; do
   name=$(basename "$dir")
   (cd "$dir" && zip -q -r -X "$seeds/fuzz_package/$name.zip" .)
@@ -55,6 +56,17 @@ printf '\007%s' '99999999999:x' > "$seeds/fuzz_frame_reader/huge"
 for binding in 'unix://yarl_deployment.sock' 'unix:///run/yarl.sock' 'tcp://127.0.0.1:0' 'tcp://[::1]:8080' 'tcp://localhost:65535'; do
   printf '%s' "$binding" > "$seeds/fuzz_binding/$(printf '%s' "$binding" | md5sum | cut -c1-8)"
 done
+
+# Command sequences; @1 and @2 are two versions of Shop, @3 is Blog with a parameter.
+stage() { printf '{"cmd":"stage","packagePath":"@%s","yarlParams":{"baseUrl":"%s"},"userParams":{%s}}' "$1" "$2" "${3:-}"; }
+id() { printf '{"cmd":"%s","productId":"%s"}' "$1" "$2"; }
+printf '%s\n' "$(stage 1 /shop)" "$(id activate /shop@1.0)" "$(stage 2 /shop)" "$(id activate /shop@1.1)" \
+  "$(id rollback /shop)" "$(id remove /shop)" '{"cmd":"getProducts"}' > "$seeds/fuzz_commands/lifecycle"
+printf '%s\n' "$(stage 3 /blog '"admin_email":"b@example.com"')" "$(id getProductById /blog)" \
+  '{"cmd":"activate","productId":"/blog@2.0","execRunOnceScripts":1}' "$(stage 3 /blog)" '{"cmd":"getStatus"}' \
+  > "$seeds/fuzz_commands/parameters"
+printf '%s\n' "$(stage 1 /a)" "$(stage 1 /a/b)" "$(stage 2 /a)" "$(id remove /a)" "$(id rollback /a/b)" \
+  "$(id activate /a/b@1.0)" '{"cmd":"getProducts"}' > "$seeds/fuzz_commands/nested"
 
 status=0
 for target in "${targets[@]}"; do

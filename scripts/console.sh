@@ -21,7 +21,7 @@ daemon="$build/src/daemon/yarl-deployment-daemon"
 
 work=${YARL_CONSOLE_HOME:-$build/console}
 mkdir -p "$work/tmp"
-write_yarl_ini "$work" 'upload_max_filesize = 32M' 'post_max_size = 33M'
+write_yarl_ini "$work" 'upload_max_filesize = 32M' 'post_max_size = 33M' 'output_buffering = 4096'
 zip_example_packages "$work" "$root"
 
 port=${YARL_CONSOLE_PORT:-$(php -n -r '$s = stream_socket_server("tcp://127.0.0.1:0"); echo parse_url("tcp://" . stream_socket_get_name($s, false), PHP_URL_PORT);')}

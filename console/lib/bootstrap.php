@@ -8,6 +8,12 @@ foreach (['Html', 'ConsoleError', 'ErrorReport', 'Csrf', 'PackageSummary', 'Prer
     require_once __DIR__ . "/$file.php";
 }
 
+// A request larger than post_max_size makes PHP print its warning before any console code
+// runs, whatever display_errors says here; held in the output buffer, it must not reach
+// the page (scripts/console.sh keeps output_buffering on for that).
+if (ob_get_level() > 0 && ob_get_length() > 0) {
+    ob_clean();
+}
 ini_set('display_errors', '0');
 ini_set('log_errors', '1');
 // Notices and deprecations (session clean-up that may not list its folder, for one) go

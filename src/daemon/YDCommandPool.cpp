@@ -5,9 +5,26 @@
 
 #include <cerrno>
 #include <cstring>
+#include <malloc.h>
 #include <sys/eventfd.h>
 #include <system_error>
 #include <unistd.h>
+
+namespace {
+
+// Freed memory the process may keep for later commands.
+const size_t FREE_MEMORY_KEPT = 32 * 1024 * 1024;
+
+// A command that read a large package leaves what it freed in its thread's malloc arena:
+// glibc gives back only the top of an arena, and each pool thread has an arena of its own,
+// so a few large stages kept hundreds of megabytes. Beyond FREE_MEMORY_KEPT it goes back.
+void giveBackFreedMemory()
+{
+    if (mallinfo2().fordblks > FREE_MEMORY_KEPT)
+        malloc_trim(0);
+}
+
+} // namespace
 
 YDCommandPool::YDCommandPool(YDDaemonCommands& commands, int threads)
     : _commands(commands), _notifier(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
@@ -72,6 +89,7 @@ void YDCommandPool::work()
         _requests.pop_front();
         lock.unlock();
         job.payload = _commands.answer(job.payload, job.arrived, job.sender);
+        giveBackFreedMemory();
         lock.lock();
         _answers.push_back(std::move(job));
         const uint64_t one = 1;

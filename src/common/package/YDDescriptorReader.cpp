@@ -60,7 +60,9 @@ bool YDDescriptorReader::parse(const QByteArray& xml)
                 _capture = nullptr;
             break;
         case QXmlStreamReader::Characters:
-            if (reader.isWhitespace() && !reader.isCDATA())
+            // Only-blank text counts as nothing however it is written: a line end saved as
+            // "&#13;" is no literal blank to the reader, but blank all the same.
+            if (!reader.isCDATA() && reader.text().trimmed().isEmpty())
                 break;
             if (!otherNode())
                 return false;
@@ -96,7 +98,7 @@ bool YDDescriptorReader::startElement(const QXmlStreamReader& xml)
 {
     if (_stack.size() >= MAX_DEPTH)
         return fail(QString("Its elements are nested more than %1 levels deep.").arg(MAX_DEPTH));
-    const Role role = _stack.isEmpty() ? ROOT : childRole(_stack.last(), xml.name());
+    const Role role = _stack.isEmpty() ? ROOT : childRole(_stack.last(), xml.qualifiedName());
     if (role == PARAMETER && !addParameter(xml))
         return false;
     _stack.append({role, 0});
@@ -107,8 +109,9 @@ bool YDDescriptorReader::startElement(const QXmlStreamReader& xml)
     return true;
 }
 
-// The role of an element by its parent's role and its own name; only the first child of a
-// name takes the role, later ones are OTHER.
+// The role of an element by its parent's role and its own name as written, prefix
+// included (<p:name> is not name); only the first child of a name takes the role, later
+// ones are OTHER.
 YDDescriptorReader::Role YDDescriptorReader::childRole(Frame& parent, QStringView elementName)
 {
     Role role = OTHER;

@@ -13,7 +13,8 @@ class QXmlStreamReader;
 // the texts of name, version/release, icon and eula below the root, and the children of
 // the root's parameters element. Each path step takes the first child element of that
 // name; an element's text is all character data and CDATA inside it, nested elements
-// included, untrimmed; text that is only white space counts as nothing.
+// included, untrimmed; text that is only white space counts as nothing, also when written
+// as character references. Names are matched as written, prefix included: no namespaces.
 //
 // Time grows with the size of the text and memory with what is kept, whatever the text
 // holds: nesting deeper than MAX_DEPTH and more than MAX_PARAMETERS parameters are

@@ -30,8 +30,9 @@ bool YDLocalRequestConnection::connect()
     }
     setErrorCode(YD_ERROR_NETWORK_ERR);
     setErrorString(QStringLiteral("Unable to connect to Deployment Daemon at %1. %2")
-                       .arg(QString::fromLatin1(_path), _connectionHandle->getLastErrorString()));
-    yDebugError(YD_LOG) << errorString() << endl;
+                       .arg(QString::fromLocal8Bit(_path), _connectionHandle->getLastErrorString()));
+    // The log writes texts as Latin-1: the path goes in as the bytes it is.
+    yDebugError(YD_LOG) << errorString().toLocal8Bit() << endl;
     return false;
 }
 

@@ -5,6 +5,10 @@
 #include "YDRequestConnection.h"
 #include "php_yarl_deployment.h"
 
+extern "C" {
+#include "php_globals.h"
+}
+
 YDManagerCall::YDManagerCall(zval* self, const YDManagerCommand& command) : _self(self), _command(command)
 {
 }
@@ -63,10 +67,24 @@ bool YDManagerCall::connect(zval* return_value)
     return true;
 }
 
+// Engine memory an answer can take per byte of its text, the result included. Many small
+// products cost the most: 200,000 of them (a 13 MB answer) peaked at 10 bytes per byte
+// through the module's own reader and at 18 through json_decode; an error text at 3.
+static const qint64 ANSWER_COST_PER_BYTE = 20;
+
+qint64 YDManagerCall::roomForAnswer()
+{
+    const zend_long limit = PG(memory_limit);
+    if (limit <= 0 || limit == ZEND_LONG_MAX)
+        return YDExtProtocol::MAX_ANSWER_LENGTH; // no memory_limit
+    const qint64 used = qint64(zend_memory_usage(false));
+    return used >= limit ? 0 : (qint64(limit) - used) / ANSWER_COST_PER_BYTE;
+}
+
 QByteArray YDManagerCall::send(const ProtocolRequestArgsList& args)
 {
     YDExtProtocol protocol;
-    QByteArray answer = protocol.processRequest(_connection, _command.name, args);
+    QByteArray answer = protocol.processRequest(_connection, _command.name, args, roomForAnswer());
     if (answer.isNull())
         raiseAndLog(protocol.errorCode(), protocol.errorString());
     return answer;
@@ -90,13 +108,13 @@ YDPHPRequestResponse YDManagerCall::successfulResponse(const QByteArray& answer)
     return response;
 }
 
-void YDManagerCall::raiseBadAnswer(const char* what)
+void YDManagerCall::raiseBadAnswer(const char* what, std::optional<YD_ERROR_CODE> code)
 {
-    raiseBadAnswer(QLatin1String(what));
+    raiseBadAnswer(QLatin1String(what), code);
 }
 
-void YDManagerCall::raiseBadAnswer(const QString& what)
+void YDManagerCall::raiseBadAnswer(const QString& what, std::optional<YD_ERROR_CODE> code)
 {
-    raiseAndLog(_command.badAnswer, QString("Bad response from Yarl Deployment server to a %1 request: %2.")
-                                        .arg(QLatin1String(_command.name), what));
+    raiseAndLog(code.value_or(_command.badAnswer), QString("Bad response from Yarl Deployment server to a %1 request: %2.")
+                                                       .arg(QLatin1String(_command.name), what));
 }

@@ -7,6 +7,8 @@
 #include "YDPHPRequestResponse.h"
 
 #include <QByteArray>
+#include <QString>
+#include <optional>
 
 extern "C" {
 #include "php.h"
@@ -37,7 +39,8 @@ public:
     static void run(const YDManagerCommand& command, zend_execute_data* execute_data, zval* return_value,
                     Check&& checkBeforeConnecting, Parse&& parse, Body&& body);
 
-    // Sends the request; a null result means the protocol's error has been raised.
+    // Sends the request; a null result means the protocol's error has been raised. An
+    // answer that the script's memory_limit cannot hold is refused before it is read.
     QByteArray send(const ProtocolRequestArgsList& args = ProtocolRequestArgsList());
 
     // The decoded envelope of a successful answer. A null record when the answer is no
@@ -45,9 +48,10 @@ public:
     // the command answers 0 on failure.
     YDPHPRequestResponse successfulResponse(const QByteArray& answer);
 
-    // Raises a failure of an answer that cannot be used, with the command's bad-answer code.
-    void raiseBadAnswer(const char* what);
-    void raiseBadAnswer(const QString& what);
+    // Raises a failure of an answer that cannot be used, with the command's bad-answer code
+    // unless the failure names its own.
+    void raiseBadAnswer(const char* what, std::optional<YD_ERROR_CODE> code = std::nullopt);
+    void raiseBadAnswer(const QString& what, std::optional<YD_ERROR_CODE> code = std::nullopt);
 
     YDManagerCall(const YDManagerCall&) = delete;
     YDManagerCall& operator=(const YDManagerCall&) = delete;
@@ -60,6 +64,8 @@ private:
     // the result for a command that answers 0).
     bool connect(zval* return_value);
 
+    // The largest answer the script's remaining memory_limit can take, decoded.
+    static qint64 roomForAnswer();
     static void logApiCalled(const YDManagerCommand& command);
     static bool argumentCountFits(const YDManagerCommand& command, uint32_t count);
     // The engine's ValueError for an id with a NUL byte, as PHP's file functions refuse

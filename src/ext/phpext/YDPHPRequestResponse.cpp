@@ -17,6 +17,15 @@ static bool isBareSuccess(const QByteArray& response)
     return response == "{\"status\":1}" || response == "{\"status\":true}";
 }
 
+// The daemon's code when the module knows it, else YD_ERROR_UNKNOWN: a script must never
+// see a code that no constant names (the daemon's text is kept either way).
+static YD_ERROR_CODE knownErrorCode(const zval* code)
+{
+    if (Z_TYPE_P(code) == IS_LONG && Z_LVAL_P(code) >= YD_ERROR_UNKNOWN && Z_LVAL_P(code) <= YD_ERROR_FILE_ERROR)
+        return YD_ERROR_CODE(Z_LVAL_P(code));
+    return YD_ERROR_UNKNOWN;
+}
+
 YDPHPRequestResponse jsonResponseToRequestResponse(const QByteArray& response)
 {
     if (isBareSuccess(response))
@@ -42,7 +51,7 @@ YDPHPRequestResponse jsonResponseToRequestResponse(const QByteArray& response)
         zval* text = zend_hash_str_find(members, ZEND_STRL("errorString"));
         if (!text)
             return nullRecord("Missing \"errorString\" field in response");
-        errorCode = YD_ERROR_CODE(zval_get_long(code));
+        errorCode = knownErrorCode(code);
         zend_string* bytes = zval_get_string(text);
         errorString = QString::fromLocal8Bit(ZSTR_VAL(bytes), ZSTR_LEN(bytes));
         zend_string_release(bytes);

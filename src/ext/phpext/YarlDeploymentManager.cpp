@@ -114,16 +114,27 @@ static bool readProducts(const std::vector<YDProductValues>& values, zval* retur
     return true;
 }
 
-// The products of any other answer, decoded by json_decode.
-// A getProducts that fails answers with the error envelope. No products answer looks like
-// one: its member values are product objects, where an envelope's "status" is false or 0.
+// A products answer: every member value is a product object.
+static bool isProductMap(HashTable* answer)
+{
+    zval* value;
+    ZEND_HASH_FOREACH_VAL(answer, value) {
+        if (Z_TYPE_P(value) != IS_ARRAY)
+            return false;
+    } ZEND_HASH_FOREACH_END();
+    return true;
+}
+
+// A getProducts that fails answers with the error envelope: "status" false or 0, an
+// "errorCode" and an "errorString".
 static bool isErrorEnvelope(HashTable* answer)
 {
     zval* status = zend_hash_str_find(answer, "status", strlen("status"));
-    return status && Z_TYPE_P(status) != IS_ARRAY && !zend_is_true(status)
-        && zend_hash_str_exists(answer, "errorCode", strlen("errorCode"));
+    return status && !zend_is_true(status) && zend_hash_str_exists(answer, "errorCode", strlen("errorCode"))
+        && zend_hash_str_exists(answer, "errorString", strlen("errorString"));
 }
 
+// The products of any other answer, decoded by json_decode.
 static bool decodeProducts(YDManagerCall& call, const QByteArray& answer, zval* return_value)
 {
     YDZval products;
@@ -134,8 +145,11 @@ static bool decodeProducts(YDManagerCall& call, const QByteArray& answer, zval* 
         call.raiseBadAnswer("the products are not a JSON object");
         return false;
     }
-    if (isErrorEnvelope(Z_ARRVAL_P(products.get()))) {
-        call.successfulResponse(answer); // raises the envelope's code and text
+    if (!isProductMap(Z_ARRVAL_P(products.get()))) {
+        if (isErrorEnvelope(Z_ARRVAL_P(products.get())))
+            call.successfulResponse(answer); // raises the envelope's code and text
+        else
+            call.raiseBadAnswer("the answer is neither a product map nor an error envelope", YD_ERROR_SCHEMA);
         return false;
     }
     array_init(return_value);

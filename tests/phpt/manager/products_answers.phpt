@@ -232,6 +232,11 @@ function expected(string $answer): array
         $log[] = "[ERROR] $message";
         return [$log, 'exception ' . YD_ERROR_SERVER_ERR . " $message"];
     }
+    if (count(array_filter($decoded, 'is_array')) !== count($decoded)) {
+        $message = 'Bad response from Yarl Deployment server to a getProducts request: the answer is neither a product map nor an error envelope.';
+        $log[] = "[ERROR] $message";
+        return [$log, 'exception ' . YD_ERROR_SCHEMA . " $message"];
+    }
     $result = [];
     foreach ($decoded as $value) {
         $product = members($value, ['baseUrl', 'name', 'versions'], $log);

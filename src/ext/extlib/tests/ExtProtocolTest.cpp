@@ -86,8 +86,8 @@ TEST_F(ExtProtocol, RestOfTheAnswerIsReadWithOneCall)
     EXPECT_TRUE(log.hasLine("DBG3", "Request sent to daemon: 19:{\"cmd\":\"getStatus\"}"));
 }
 
-// A short count fails with the connection's code; a connection that names no failure of
-// its own (a short count without a transport error) gives YD_ERROR_UNKNOWN.
+// A short write fails with the connection's code; a connection that names no failure of
+// its own (a short write without a transport error) gives YD_ERROR_UNKNOWN.
 struct TransportCodeCase { YD_ERROR_CODE connection; YD_ERROR_CODE raised; };
 const TransportCodeCase TRANSPORT_CODE_CASES[] = {
     {YD_ERROR_NETWORK_ERR, YD_ERROR_NETWORK_ERR},
@@ -111,6 +111,7 @@ TEST_F(ExtProtocol, ShortWriteFailsWithTheTransportsCode)
     }
 }
 
+// A rest that stops short is a network error, unless the transport timed out.
 TEST_F(ExtProtocol, ShortReadOfTheRestIsLogged)
 {
     for (const TransportCodeCase& c : TRANSPORT_CODE_CASES) {
@@ -120,11 +121,41 @@ TEST_F(ExtProtocol, ShortReadOfTheRestIsLogged)
         connection.rest = "de";
         YDExtProtocol exchange;
         EXPECT_TRUE(exchange.processRequest(&connection, "remove", {}).isNull());
-        EXPECT_EQ(c.raised, exchange.errorCode()) << c.connection;
-        EXPECT_EQ(QString("Bad response from Yarl Deployment server to a remove request. transport text."),
+        EXPECT_EQ(c.connection == YD_ERROR_TIMEOUT ? YD_ERROR_TIMEOUT : YD_ERROR_NETWORK_ERR, exchange.errorCode())
+            << c.connection;
+        EXPECT_EQ(QString("Bad response from Yarl Deployment server to a remove request. The answer is shorter than "
+                          "the 10 bytes its length prefix declares: transport text."),
                   exchange.errorString());
         EXPECT_TRUE(
             log.hasLine("ERROR", "Error while reading message from server. Read 2  out of 7 bytes. transport text"));
+    }
+}
+
+// The caller's room is checked against the declared length before the rest is read or
+// anything allocated for it.
+TEST_F(ExtProtocol, AnswerBeyondTheCallersRoomIsRefusedUnread)
+{
+    struct Case { qint64 room; bool taken; };
+    const Case cases[] = {{100, true}, {99, false}, {0, false}, {-5, false}};
+    for (const Case& c : cases) {
+        LogCapture log;
+        ScriptedConnection connection;
+        connection.firstChunk = "100:" + QByteArray(40, 'a');
+        connection.rest = QByteArray(60, 'b');
+        YDExtProtocol exchange;
+        const QByteArray answer = exchange.processRequest(&connection, "getProducts", {}, c.room);
+        EXPECT_EQ(c.taken, !answer.isNull()) << c.room;
+        if (c.taken) {
+            EXPECT_EQ(100, answer.size());
+            continue;
+        }
+        EXPECT_TRUE(connection.readCalls.isEmpty());
+        EXPECT_EQ(YD_ERROR_UNKNOWN, exchange.errorCode());
+        const QString reason = QString("An answer of 100 bytes does not fit into the %1 bytes that the script's "
+                                       "memory_limit leaves for it").arg(qMax<qint64>(c.room, 0));
+        EXPECT_EQ("Bad response from Yarl Deployment server to a getProducts request. " + reason + ".",
+                  exchange.errorString());
+        EXPECT_TRUE(log.hasLine("ERROR", (reason + ".").toUtf8()));
     }
 }
 
@@ -187,11 +218,28 @@ const AnswerCase ANSWER_CASES[] = {
     {"SeveralChunks", R"([[{"frame": "{\"status\":true}", "split": [4, 9, 12], "pause": 150}]])",
      "{\"status\":true}", {}, nullptr},
     {"Delayed", R"([[{"sleep": 300}, {"frame": "{}"}]])", "{}", {}, nullptr},
-    {"LongerThanDeclared", R"([[{"raw": "2:{}xyz"}]])", "{}xyz", {}, nullptr},
-    {"NonNumericLength", R"([[{"raw": "abc:{\"a\":1}"}]])", "{\"a\":1}", {}, nullptr},
-    {"NegativeLength", R"([[{"raw": "-4:[]"}]])", "[]", {}, nullptr},
+    {"PrefixSplitOverTwoReads", R"([[{"raw": "1"}, {"sleep": 200}, {"raw": "5:{\"status\":true}"}]])",
+     "{\"status\":true}", {}, nullptr},
+    {"PrefixSplitDigitByDigit", R"([[{"frame": "{\"status\":true}", "split": [1, 2], "pause": 150}]])",
+     "{\"status\":true}", {}, nullptr},
+    {"LongerThanDeclared", R"([[{"raw": "2:{}xyz"}]])", QByteArray(), {YD_ERROR_NETWORK_ERR, YD_ERROR_NETWORK_ERR},
+     "ERROR] The answer is longer than the 2 bytes its length prefix declares."},
+    {"NonNumericLength", R"([[{"raw": "abc:{\"a\":1}"}]])", QByteArray(), {YD_ERROR_NETWORK_ERR, YD_ERROR_NETWORK_ERR},
+     "ERROR] The length prefix of the answer is not a decimal number."},
+    {"NegativeLength", R"([[{"raw": "-5:{\"status\":1}"}]])", QByteArray(), {YD_ERROR_NETWORK_ERR, YD_ERROR_NETWORK_ERR},
+     "ERROR] The length prefix of the answer is not a decimal number."},
+    {"SignedLength", R"([[{"raw": "+2:{}"}]])", QByteArray(), {YD_ERROR_NETWORK_ERR, YD_ERROR_NETWORK_ERR},
+     "ERROR] The length prefix of the answer is not a decimal number."},
+    {"BlankInLength", R"([[{"raw": " 2:{}"}]])", QByteArray(), {YD_ERROR_NETWORK_ERR, YD_ERROR_NETWORK_ERR},
+     "ERROR] The length prefix of the answer is not a decimal number."},
+    {"EmptyLength", R"([[{"raw": ":{}"}]])", QByteArray(), {YD_ERROR_NETWORK_ERR, YD_ERROR_NETWORK_ERR},
+     "ERROR] The length prefix of the answer is not a decimal number."},
+    {"LengthBeyond32Bits", R"([[{"raw": "4294967298:{}"}]])", QByteArray(), {YD_ERROR_NETWORK_ERR, YD_ERROR_NETWORK_ERR},
+     "ERROR] The length prefix of the answer exceeds the limit of 2147483647 bytes."},
+    {"LengthOfTwentyDigits", R"([[{"raw": "99999999999999999999:{}"}]])", QByteArray(),
+     {YD_ERROR_NETWORK_ERR, YD_ERROR_NETWORK_ERR}, "ERROR] The length prefix of the answer exceeds the limit of 2147483647 bytes."},
     {"ShorterThanDeclaredThenClosed", R"([[{"raw": "100:{\"status\""}]])", QByteArray(),
-     {YD_ERROR_UNKNOWN, YD_ERROR_UNKNOWN}, "ERROR] Error while reading message from server. Read -1  out of 91 bytes."},
+     {YD_ERROR_NETWORK_ERR, YD_ERROR_NETWORK_ERR}, "ERROR] Error while reading message from server. Read -1  out of 91 bytes."},
     {"ShorterThanDeclaredThenSilent", R"([[{"raw": "100:{\"status\""}, {"hold": true}]])", QByteArray(),
      {YD_ERROR_TIMEOUT, YD_ERROR_TIMEOUT}, "ERROR] Error while reading message from server. Read -1  out of 91 bytes."},
     {"NoColon", R"([[{"raw": "12345"}]])", QByteArray(), {YD_ERROR_SERVER_ERR, YD_ERROR_SERVER_ERR},

@@ -126,10 +126,12 @@ TEST(LocalConnection, FailedConnectGivesTheWholeReason)
     FakeDaemon unstarted; // only lends its temporary directory
     const QByteArray missing = QFile::encodeName(unstarted.directory()) + "/missing.sock";
     const QByteArray tooLong = "/" + QByteArray(119, 'p');
+    const QByteArray nonAscii = QFile::encodeName(unstarted.directory()) + "/d\xC3\xA9.sock"; // "dé.sock" in UTF-8
     struct Case { QByteArray path; QString reason; };
     const Case cases[] = {
         {missing, "No such file or directory"},
         {tooLong, "File name too long"},
+        {nonAscii, "No such file or directory"},
     };
     for (const Case& c : cases) {
         LogCapture log;
@@ -137,11 +139,12 @@ TEST(LocalConnection, FailedConnectGivesTheWholeReason)
             YDRequestConnection::createConnection("unix://" + c.path, 1000, QByteArray()));
         ASSERT_EQ(120, tooLong.size());
         EXPECT_FALSE(connection->connect());
-        const QString message = "Unable to connect to Deployment Daemon at " + QString::fromLatin1(c.path) + ". " + c.reason;
+        // The path's bytes are the file system's (UTF-8): decoded once, logged as they are.
+        const QString message = "Unable to connect to Deployment Daemon at " + QString::fromUtf8(c.path) + ". " + c.reason;
         EXPECT_EQ(message, connection->errorString());
         EXPECT_EQ(YD_ERROR_NETWORK_ERR, connection->errorCode());
         EXPECT_FALSE(connection->isValid());
-        EXPECT_TRUE(log.hasLine("ERROR", message.toLatin1()));
+        EXPECT_TRUE(log.hasLine("ERROR", message.toUtf8())) << log.contents().constData();
         // Used by mistake without a connection, it fails and the reason stays the connect's.
         EXPECT_EQ(-1, connection->write("2:{}"));
         EXPECT_EQ(message, connection->errorString());
