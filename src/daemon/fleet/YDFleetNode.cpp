@@ -235,8 +235,8 @@ void YDFleetNode::converge(bool retryFailures)
     keepState(state);
     reportStates(state); // versions to fetch show as fetching meanwhile
     for (const YDFleetState::Application& application : state.applications)
-        convergeApplication(application, retryFailures);
-    removeApplicationsNotWanted(state);
+        convergeLocally([&] { convergeApplication(application, retryFailures); }, application.baseUrl);
+    convergeLocally([&] { removeApplicationsNotWanted(state); }, "the applications the fleet removed");
     reportStates(state);
     dropUnneededPackages(state);
     {
@@ -244,6 +244,20 @@ void YDFleetNode::converge(bool retryFailures)
         _appliedGeneration = state.generation;
     }
     _applied.notify_all();
+}
+
+// A failure of this node's own files or registry spoils the step, not the pass: the other
+// applications still converge, and the next pass tries again. A lost store ends the pass.
+void YDFleetNode::convergeLocally(const std::function<void()>& step, const QString& what)
+{
+    try {
+        step();
+    } catch (const YDDaemonError& e) {
+        if (!_listener.connection().isConnected())
+            throw;
+        yDebugError(YD_LOG) << "Node" << YDLogText::escaped(_settings.name) << "could not converge"
+                            << YDLogText::escaped(what) << ":" << YDLogText::escaped(e.errorString()) << endl;
+    }
 }
 
 void YDFleetNode::convergeApplication(const YDFleetState::Application& application, bool retryFailures)

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -86,6 +87,7 @@ private:
     void converge(bool retryFailures);
     bool hasFailures() const;
     void keepState(const YDFleetState& state);
+    void convergeLocally(const std::function<void()>& step, const QString& what);
     void convergeApplication(const YDFleetState::Application& application, bool retryFailures);
     void stageMissing(const YDFleetState::Application& application, bool skipActiveHere, bool retryFailures);
     void stageHere(const YDFleetState::Application& application, const YDFleetState::Version& version);
