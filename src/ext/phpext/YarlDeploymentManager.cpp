@@ -25,13 +25,13 @@ static QByteArray bindingFor(zend_string* binding)
 {
     if (binding && ZSTR_LEN(binding) > 0)
         return QByteArray(ZSTR_VAL(binding), ZSTR_LEN(binding));
-    return QByteArray(deployment_globals.default_binding ? deployment_globals.default_binding : "");
+    return QByteArray(YARL_G(default_binding) ? YARL_G(default_binding) : "");
 }
 
 ZEND_METHOD(YarlDeploymentManager, __construct)
 {
     YDebug::yDebug1(YD_LOG) << "YarlDeploymentManager:: CTOR called" << endl;
-    const zend_long timeout = deployment_globals.daemon_connection_timeout;
+    const zend_long timeout = YARL_G(daemon_connection_timeout);
     zend_string* bindingArgument = nullptr;
     ZEND_PARSE_PARAMETERS_START(0, 1)
         Z_PARAM_OPTIONAL
