@@ -43,12 +43,9 @@ ZEND_METHOD(YarlDeploymentManager, __construct)
     const QByteArray binding = bindingFor(bindingArgument);
     runGuarded("YarlDeploymentManager::__construct", [&] {
         const char* tempDir = yarl_get_temp_dir();
+        // A binding that cannot be read throws; there is always a connection.
         std::unique_ptr<YDRequestConnection> connection(YDRequestConnection::createConnection(
             binding, long(timeout * 1000), QByteArray(tempDir ? tempDir : "")));
-        if (!connection) {
-            raiseAndLog(YD_ERROR_UNKNOWN, "Unable to create connection for binding " + QString::fromUtf8(binding));
-            return false;
-        }
         auto* data = new YDManagerObjectData(connection.release());
         add_property_resource(ZEND_THIS, "_objectData", zend_register_resource(data, YD_MANAGER_DATATYPE));
         YDebug::yDebug3(YD_LOG) << "Connected to binding" << binding << endl;
