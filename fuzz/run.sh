@@ -69,6 +69,17 @@ printf '%s\n' "$(stage 1 /a)" "$(stage 1 /a/b)" "$(stage 2 /a)" "$(id remove /a)
   "$(id activate /a/b@1.0)" '{"cmd":"getProducts"}' > "$seeds/fuzz_commands/nested"
 
 status=0
+# Inputs kept from fixed faults (fuzz/regressions/<target>/) run once each before the smoke runs.
+for target in "${targets[@]}"; do
+  kept=("$root/fuzz/regressions/$target"/*)
+  [ -f "${kept[0]}" ] || continue
+  if ! "$build/fuzz/$target" -runs=1 "${kept[@]}" 2>"$build/$target-regressions.log"; then
+    status=1
+    tail -n 60 "$build/$target-regressions.log"
+    echo "== $target FAILED on a kept regression input (its name is above)"
+  fi
+done
+
 for target in "${targets[@]}"; do
   corpus=$build/corpus/$target
   mkdir -p "$corpus" "$build/artifacts"

@@ -16,7 +16,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QScopeGuard>
 #include <QSysInfo>
 #include <QStringList>
 #include <algorithm>
@@ -98,29 +97,10 @@ YDApplicationVersion newestStaged(const YDApplication& application)
     });
 }
 
-// Package inspection leaves its temporary directories behind in the directory that the
-// process's TMPDIR names; this empties that directory when a stage ends, however it ends.
-class PackageWorkDirCleanup
-{
-public:
-    explicit PackageWorkDirCleanup(const QString& dir) : _dir(dir) {}
-    ~PackageWorkDirCleanup()
-    {
-        if (_dir.isEmpty())
-            return; // never the current directory
-        const QDir dir(_dir);
-        for (const QString& name : dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
-            YDInstallTree::discard(dir.filePath(name));
-    }
-
-private:
-    QString _dir;
-};
-
 } // namespace
 
-YDDeploymentService::YDDeploymentService(YDRegistry& registry, YDInstallTree& tree, const QString& packageWorkDir)
-    : _registry(registry), _mainThread(std::this_thread::get_id()), _tree(tree), _packageWorkDir(packageWorkDir),
+YDDeploymentService::YDDeploymentService(YDRegistry& registry, YDInstallTree& tree)
+    : _registry(registry), _mainThread(std::this_thread::get_id()), _tree(tree),
       _scripts(tree.root(), QFileInfo(registry.path()).path())
 {
     hookCommits(_registry);
@@ -153,26 +133,9 @@ YDRegistry& YDDeploymentService::registry()
     return *own;
 }
 
-// Inspection puts temporary directories into the shared work directory, which is emptied
-// afterwards; one inspection at a time, so that none loses its directory to another's
-// clean-up. Extraction, the long part, runs in parallel.
-void YDDeploymentService::inspect(const QString& packagePath, int packageFd, QString* name, QString* version,
-                                  Clock::time_point deadline)
+// Reads the package's descriptor from the open file; inspections run in parallel.
+void YDDeploymentService::inspect(const QString& packagePath, int packageFd, QString* name, QString* version)
 {
-    {
-        std::unique_lock<std::mutex> lock(_inspectionMutex);
-        if (!_inspectionDone.wait_until(lock, deadline, [this] { return !_inspecting; }))
-            throw YDDaemonError(YD_ERROR_TIMEOUT, "Another package took too long to inspect; try again");
-        _inspecting = true;
-    }
-    const auto done = qScopeGuard([this] {
-        {
-            const std::lock_guard<std::mutex> lock(_inspectionMutex);
-            _inspecting = false;
-        }
-        _inspectionDone.notify_one();
-    });
-    const PackageWorkDirCleanup cleanup(_packageWorkDir);
     YDPackageHandler package(packagePath, QString());
     package.readFrom(packageFd);
     checkPackage(package, packagePath, name, version);
@@ -267,7 +230,7 @@ QString YDDeploymentService::stage(const QString& packagePath, YDPackageParamete
     const YDFileDescriptor package = YDPackageOpener::open(packagePath, sender, deadline);
     QString name;
     QString version;
-    inspect(packagePath, package.get(), &name, &version, deadline);
+    inspect(packagePath, package.get(), &name, &version);
 
     const YDBaseUrlLocks::Guard guard = _locks.lock(baseUrl, deadline);
     YDApplication application = registry().application(baseUrl);

@@ -14,7 +14,6 @@
 
 #include <QString>
 #include <chrono>
-#include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -48,9 +47,8 @@ public:
     typedef YDBaseUrlLocks::Clock Clock;
 
     // The registry is the connection of the constructing thread; other threads open their
-    // own on its file. packageWorkDir is where package inspection leaves its temporary
-    // directories (the process's TMPDIR); it is emptied after each inspection.
-    YDDeploymentService(YDRegistry& registry, YDInstallTree& tree, const QString& packageWorkDir);
+    // own on its file.
+    YDDeploymentService(YDRegistry& registry, YDInstallTree& tree);
     ~YDDeploymentService() override;
 
     // The most a stage may unpack; the defaults until set.
@@ -103,8 +101,7 @@ public:
 private:
     YDRegistry& registry();
     void hookCommits(YDRegistry& registry);
-    void inspect(const QString& packagePath, int packageFd, QString* name, QString* version,
-                 Clock::time_point deadline);
+    void inspect(const QString& packagePath, int packageFd, QString* name, QString* version);
     void finish(const YDRegistry::JournalEntry& entry);
     static QString productBaseUrl(const QString& productId);
     YDApplication requireApplication(const QString& productId);
@@ -137,12 +134,8 @@ private:
     std::mutex _registriesMutex;
     std::map<std::thread::id, std::unique_ptr<YDRegistry>> _threadRegistries;
     YDInstallTree& _tree;
-    QString _packageWorkDir;
     YDStageQuota _stageQuota;
     int _keepVersions = 0;
-    std::mutex _inspectionMutex;
-    std::condition_variable _inspectionDone;
-    bool _inspecting = false;
     YDBaseUrlLocks _locks;
     YDProductsCache _productsCache;
     YDPackageScripts _scripts;

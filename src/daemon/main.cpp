@@ -55,18 +55,6 @@ void openLog(const YDDaemonOptions& options)
     YD_LOG = stream;
 }
 
-// Package inspection puts its temporary directories below TMPDIR; the daemon gives it a
-// directory of its own that it can empty.
-QString preparePackageWorkDir(const QString& dataDir)
-{
-    const QString dir = dataDir + "/tmp";
-    YDInstallTree::discard(dir);
-    if (!QDir().mkpath(dir))
-        throw YException(QString("Unable to create %1").arg(dir));
-    qputenv("TMPDIR", QFile::encodeName(dir));
-    return dir;
-}
-
 // Registry, log and work files are the daemon's alone, whatever the umask it was given.
 void prepareDataDir(const QString& dataDir)
 {
@@ -99,12 +87,11 @@ void serve(const YDDaemonOptions& options)
     // Before anything on disk changes: start-up recovery on a damaged registry would undo
     // the applications it cannot read.
     YDRegistryCheck::requireSound(options.dataDir() + "/registry.db", options.installDir());
-    const QString packageWorkDir = preparePackageWorkDir(options.dataDir());
 
     YDRegistry registry;
     registry.open(options.dataDir() + "/registry.db");
     YDInstallTree tree(options.installDir());
-    YDDeploymentService service(registry, tree, packageWorkDir);
+    YDDeploymentService service(registry, tree);
     service.setStageQuota(options.stageQuota());
     if (!options.scriptUser().isEmpty())
         service.packageScripts().setUser(options.scriptUser());

@@ -25,7 +25,7 @@ void DeploymentTest::start()
     _registry = std::make_unique<YDRegistry>();
     _registry->open(path("registry.db"));
     _tree = std::make_unique<YDInstallTree>(path("apps"));
-    _service = std::make_unique<YDDeploymentService>(*_registry, *_tree, path("tmp"));
+    _service = std::make_unique<YDDeploymentService>(*_registry, *_tree);
     // Tests run as root, which runs package scripts only as another user.
     if (::geteuid() == 0)
         _service->packageScripts().setUser(SCRIPT_USER);
@@ -41,8 +41,8 @@ void DeploymentTest::stop()
     _registry.reset();
 }
 
-// Package inspection leaves its temporary directories in TMPDIR, which the daemon points
-// at the directory that the service empties.
+// Commands make no temporary directories: TMPDIR points at a directory of the test that
+// must stay empty.
 QByteArray DeploymentTest::answer(const QByteArray& payload)
 {
     const bool tempDirSet = qEnvironmentVariableIsSet("TMPDIR");

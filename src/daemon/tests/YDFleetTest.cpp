@@ -49,8 +49,7 @@ public:
         _registry = std::make_unique<YDRegistry>();
         _registry->open(_dir.filePath("registry.db"));
         _tree = std::make_unique<YDInstallTree>(_dir.filePath("apps"));
-        QDir().mkpath(_dir.filePath("tmp"));
-        _service = std::make_unique<YDDeploymentService>(*_registry, *_tree, _dir.filePath("tmp"));
+        _service = std::make_unique<YDDeploymentService>(*_registry, *_tree);
         if (::geteuid() == 0)
             _service->packageScripts().setUser("nobody");
         _service->recover();

@@ -297,8 +297,6 @@ TEST_F(PackageScriptsTest, TheScriptUserCannotReadTheDaemonsFiles)
     const QByteArray dataDir = path("").toUtf8();
     const QByteArray script = SH + "if head -c 1 '" + registry + "' >/dev/null 2>&1; then echo read the registry; exit 1; fi\n"
                               + "if ls '" + dataDir + "' >/dev/null 2>&1; then echo listed the data directory; exit 1; fi\n"
-                              + "if ls '" + dataDir + "/tmp' >/dev/null 2>&1 && [ -w '" + dataDir
-                              + "/tmp' ]; then echo may write the work directory; exit 1; fi\n"
                               + "echo denied > WITNESS/denied\n";
     for (const char* hook : {"stage", "activate", "run-once"}) {
         SCOPED_TRACE(hook);
@@ -321,7 +319,7 @@ TEST_F(PackageScriptsTest, ARootDaemonWithoutScriptUserRefusesPackagesWithScript
     _registry = std::make_unique<YDRegistry>();
     _registry->open(path("registry.db"));
     _tree = std::make_unique<YDInstallTree>(path("apps"));
-    _service = std::make_unique<YDDeploymentService>(*_registry, *_tree, path("tmp"));
+    _service = std::make_unique<YDDeploymentService>(*_registry, *_tree);
     _commands = std::make_unique<YDDaemonCommands>(*_service);
     const QJsonObject refused = stageAt("/shop", "1.0", {{"stage", SH}});
     EXPECT_EQ(YD_ERROR_SERVER_ERR, refused["errorCode"].toInt());

@@ -24,8 +24,13 @@ extern "C" {
 
 #include "yarl_deployment_arginfo.h"
 
-zend_deployment_globals deployment_globals;
+ZEND_DECLARE_MODULE_GLOBALS(yarl_deployment)
+#if defined(ZTS) && defined(ZEND_ENABLE_STATIC_TSRMLS_CACHE)
+ZEND_TSRMLS_CACHE_DEFINE()
+#endif
 int _module_number = 0;
+// Whether start-up completed: a state of the process, not a directive, so the same in every thread.
+static bool _enabled = false;
 
 zend_class_entry* deployment_manager_class_entry_ptr = nullptr;
 zend_class_entry* deployment_product_class_entry_ptr = nullptr;
@@ -40,13 +45,13 @@ const char* const YD_PACKAGE_DATATYPE_NAME = "Internal YD Package Data";
 
 PHP_INI_BEGIN()
 STD_PHP_INI_ENTRY("yarl_deployment.daemon_connection_timeout", "30", PHP_INI_SYSTEM, OnUpdateLong,
-                  daemon_connection_timeout, zend_deployment_globals, deployment_globals)
+                  daemon_connection_timeout, zend_yarl_deployment_globals, yarl_deployment_globals)
 STD_PHP_INI_ENTRY("yarl_deployment.default_binding", "unix://yarl_deployment.sock", PHP_INI_SYSTEM,
-                  OnUpdateString, default_binding, zend_deployment_globals, deployment_globals)
+                  OnUpdateString, default_binding, zend_yarl_deployment_globals, yarl_deployment_globals)
 STD_PHP_INI_ENTRY("yarl_deployment.log_verbosity_level", "2", PHP_INI_SYSTEM, OnUpdateLong,
-                  log_verbosity_level, zend_deployment_globals, deployment_globals)
+                  log_verbosity_level, zend_yarl_deployment_globals, yarl_deployment_globals)
 STD_PHP_INI_ENTRY("yarl_deployment.log_rotation_size", "10", PHP_INI_SYSTEM, OnUpdateLong,
-                  log_rotation_size, zend_deployment_globals, deployment_globals)
+                  log_rotation_size, zend_yarl_deployment_globals, yarl_deployment_globals)
 PHP_INI_END()
 
 // PHP 8.4 added two fields to function entries (frameless variants, doc comment).
@@ -69,9 +74,14 @@ static const zend_function_entry ext_functions[] = {
     ZEND_FE_END
 };
 
-static void php_deployment_init_globals(zend_deployment_globals* globals)
+// Called by the engine for the process (and, on a thread-safe engine, for each thread) before
+// the directives' values are written in.
+static PHP_GINIT_FUNCTION(yarl_deployment)
 {
-    memset(globals, 0, sizeof *globals);
+#if defined(ZTS) && defined(ZEND_ENABLE_STATIC_TSRMLS_CACHE)
+    ZEND_TSRMLS_CACHE_UPDATE();
+#endif
+    memset(yarl_deployment_globals, 0, sizeof *yarl_deployment_globals);
 }
 
 static void manager_free_data_resource(zend_resource* resource)
@@ -162,9 +172,9 @@ static void openExtensionLog()
         free(logFile);
         throw;
     }
-    YDebug::setDebugLevel(YD_LOG, int(deployment_globals.log_verbosity_level));
+    YDebug::setDebugLevel(YD_LOG, int(YARL_G(log_verbosity_level)));
     if (yarl_check_supported_sapi() == 0)
-        YDebug::setRotationSize(YD_LOG, int(deployment_globals.log_rotation_size));
+        YDebug::setRotationSize(YD_LOG, int(YARL_G(log_rotation_size)));
     handLogToWebServerUser(logFile);
     free(logFile);
 }
@@ -172,7 +182,6 @@ static void openExtensionLog()
 static PHP_MINIT_FUNCTION(yarl_deployment)
 {
     _module_number = module_number;
-    php_deployment_init_globals(&deployment_globals);
     REGISTER_INI_ENTRIES();
     yarl_config_register_entries(); // shared configuration files override php.ini
     // Text crosses to and from PHP as UTF-8: Qt's locale codec is UTF-8 already.
@@ -187,7 +196,7 @@ static PHP_MINIT_FUNCTION(yarl_deployment)
     register_classes();
     register_resource_types(module_number);
     register_yarl_deployment_symbols(module_number);
-    deployment_globals.enable = 1; // start-up completed: the information table says "Yes"
+    _enabled = true; // start-up completed: the information table says "Yes"
     YDebug::yDebug1(YD_LOG) << "Deployment extension loaded at pid" << int(getpid()) << endl;
     return SUCCESS;
 }
@@ -214,12 +223,12 @@ static PHP_RSHUTDOWN_FUNCTION(yarl_deployment)
 static PHP_MINFO_FUNCTION(yarl_deployment)
 {
     char verbosity[32];
-    snprintf(verbosity, sizeof verbosity, ZEND_LONG_FMT, deployment_globals.log_verbosity_level);
+    snprintf(verbosity, sizeof verbosity, ZEND_LONG_FMT, YARL_G(log_verbosity_level));
     php_info_print_table_start();
     php_info_print_table_row(2, "Version", YARL_DEPLOYMENT_VERSION);
-    php_info_print_table_row(2, "Enable", deployment_globals.enable ? "Yes" : "No");
+    php_info_print_table_row(2, "Enable", _enabled ? "Yes" : "No");
     php_info_print_table_row(2, "Default binding",
-                             deployment_globals.default_binding ? deployment_globals.default_binding : "");
+                             YARL_G(default_binding) ? YARL_G(default_binding) : "");
     php_info_print_table_row(2, "Log verbosity", verbosity);
     php_info_print_table_end();
     DISPLAY_INI_ENTRIES();
@@ -235,7 +244,11 @@ zend_module_entry YarlDeploymentExt_module_entry = {
     PHP_RSHUTDOWN(yarl_deployment),
     PHP_MINFO(yarl_deployment),
     YARL_DEPLOYMENT_VERSION,
-    STANDARD_MODULE_PROPERTIES
+    PHP_MODULE_GLOBALS(yarl_deployment),
+    PHP_GINIT(yarl_deployment),
+    nullptr, // no globals destructor: the engine frees the directives' strings
+    nullptr, // no post-deactivate hook
+    STANDARD_MODULE_PROPERTIES_EX
 };
 
 ZEND_GET_MODULE(YarlDeploymentExt)

@@ -25,13 +25,13 @@ static QByteArray bindingFor(zend_string* binding)
 {
     if (binding && ZSTR_LEN(binding) > 0)
         return QByteArray(ZSTR_VAL(binding), ZSTR_LEN(binding));
-    return QByteArray(deployment_globals.default_binding ? deployment_globals.default_binding : "");
+    return QByteArray(YARL_G(default_binding) ? YARL_G(default_binding) : "");
 }
 
 ZEND_METHOD(YarlDeploymentManager, __construct)
 {
     YDebug::yDebug1(YD_LOG) << "YarlDeploymentManager:: CTOR called" << endl;
-    const zend_long timeout = deployment_globals.daemon_connection_timeout;
+    const zend_long timeout = YARL_G(daemon_connection_timeout);
     zend_string* bindingArgument = nullptr;
     ZEND_PARSE_PARAMETERS_START(0, 1)
         Z_PARAM_OPTIONAL
@@ -43,12 +43,9 @@ ZEND_METHOD(YarlDeploymentManager, __construct)
     const QByteArray binding = bindingFor(bindingArgument);
     runGuarded("YarlDeploymentManager::__construct", [&] {
         const char* tempDir = yarl_get_temp_dir();
+        // A binding that cannot be read throws; there is always a connection.
         std::unique_ptr<YDRequestConnection> connection(YDRequestConnection::createConnection(
             binding, long(timeout * 1000), QByteArray(tempDir ? tempDir : "")));
-        if (!connection) {
-            raiseAndLog(YD_ERROR_UNKNOWN, "Unable to create connection for binding " + QString::fromUtf8(binding));
-            return false;
-        }
         auto* data = new YDManagerObjectData(connection.release());
         add_property_resource(ZEND_THIS, "_objectData", zend_register_resource(data, YD_MANAGER_DATATYPE));
         YDebug::yDebug3(YD_LOG) << "Connected to binding" << binding << endl;

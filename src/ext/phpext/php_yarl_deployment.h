@@ -16,16 +16,18 @@ extern "C" {
 // Whether the daemon is up, as getStatus reports it.
 enum { YD_STATUS_OFF = 0, YD_STATUS_ON = 1 };
 
-// Values of the module's directives; a single process-wide record.
-struct zend_deployment_globals {
-    int enable;
+// Values of the module's directives: module globals, one record per engine thread on a
+// thread-safe engine, read through YARL_G().
+ZEND_BEGIN_MODULE_GLOBALS(yarl_deployment)
     zend_long log_verbosity_level;
     zend_long log_rotation_size;
     zend_long daemon_connection_timeout;
     char* default_binding;
-};
+ZEND_END_MODULE_GLOBALS(yarl_deployment)
 
-extern zend_deployment_globals deployment_globals;
+ZEND_EXTERN_MODULE_GLOBALS(yarl_deployment)
+#define YARL_G(v) ZEND_MODULE_GLOBALS_ACCESSOR(yarl_deployment, v)
+
 extern zend_module_entry YarlDeploymentExt_module_entry;
 extern int _module_number;
 

@@ -52,7 +52,6 @@ TEST_P(BothKinds, ExchangesOneRequestPerConnection)
     for (const QByteArray expected : {"15:{\"status\":true}", "second"}) {
         ASSERT_TRUE(connection->connect());
         EXPECT_TRUE(connection->isValid());
-        EXPECT_TRUE(connection->waitForReadyRead(100) || GetParam() == TCP);
         EXPECT_EQ(4, connection->write("2:{}"));
         QByteArray answer;
         while (answer.size() < expected.size()) {
@@ -221,6 +220,21 @@ TEST(TcpConnection, ReconnectsAfterDisconnect)
     EXPECT_TRUE(log.hasLine("DBG3", "Connecting (TCP) to 127.0.0.1 at port " + port));
     EXPECT_TRUE(log.hasLine("DBG3", "Disconnecting connection with server. process "
                                         + QByteArray::number(QCoreApplication::applicationPid())));
+}
+
+// Waiting tells whether an answer is there: a daemon says nothing before the request.
+TEST(TcpConnection, WaitingForReadyReadSeesTheAnswerArrive)
+{
+    FakeDaemon daemon;
+    ASSERT_TRUE(daemon.startTcp(R"([[{"frame": "{}"}, {"hold": true}]])"));
+    auto connection = connectionTo(daemon);
+    ASSERT_TRUE(connection->connect());
+    EXPECT_FALSE(connection->waitForReadyRead(100));
+    ASSERT_EQ(4, connection->write("2:{}"));
+    EXPECT_TRUE(connection->waitForReadyRead(2000));
+    char buffer[4];
+    ASSERT_EQ(4, connection->read(buffer, 4));
+    EXPECT_EQ(QByteArray("2:{}"), QByteArray(buffer, 4));
 }
 
 TEST(TcpConnection, FailedConnectGivesTheSocketsReason)
