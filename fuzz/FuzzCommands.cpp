@@ -80,14 +80,12 @@ void startAfresh()
     d.tree.reset();
     d.registry.reset();
     QDir(d.root + "/state").removeRecursively();
-    QDir().mkpath(d.root + "/state/tmp");
     d.registry = std::make_unique<YDRegistry>();
     d.registry->open(d.root + "/state/registry.db");
     d.tree = std::make_unique<YDInstallTree>(d.root + "/state/apps");
-    d.service = std::make_unique<YDDeploymentService>(*d.registry, *d.tree, d.root + "/state/tmp");
+    d.service = std::make_unique<YDDeploymentService>(*d.registry, *d.tree);
     d.service->recover();
     d.commands = std::make_unique<YDDaemonCommands>(*d.service);
-    qputenv("TMPDIR", QFile::encodeName(d.root + "/state/tmp"));
 }
 
 QByteArray withPackagePaths(QByteArray request)
