@@ -217,9 +217,7 @@ void YDDeploymentService::checkPackage(YDPackageHandler& package, const QString&
     }
 }
 
-QString YDDeploymentService::stage(const QString& packagePath, YDPackageParameters yarlParams,
-                                   const YDPackageParameters& userParams, Clock::time_point deadline,
-                                   const YDClientIdentity& sender)
+QString YDDeploymentService::checkStageRequest(const QString& packagePath, YDPackageParameters& yarlParams)
 {
     if (!QDir::isAbsolutePath(packagePath))
         refuse(QString("Package path %1 is refused: it must be absolute").arg(packagePath));
@@ -227,6 +225,14 @@ QString YDDeploymentService::stage(const QString& packagePath, YDPackageParamete
         refuse("Missing base URL: yarlParams must name it as \"baseUrl\"");
     const QString baseUrl = YDApplicationId::normalizeBaseUrl(yarlParams.getValue("baseUrl"));
     yarlParams.addParam("baseUrl", baseUrl);
+    return baseUrl;
+}
+
+QString YDDeploymentService::stage(const QString& packagePath, YDPackageParameters yarlParams,
+                                   const YDPackageParameters& userParams, Clock::time_point deadline,
+                                   const YDClientIdentity& sender)
+{
+    const QString baseUrl = checkStageRequest(packagePath, yarlParams);
     const YDFileDescriptor package = YDPackageOpener::open(packagePath, sender, deadline);
     QString name;
     QString version;

@@ -85,6 +85,9 @@ public:
     void remove(const QString& productId, Clock::time_point deadline) override;
     // This daemon as the one node of its fleet, named after the host.
     QByteArray nodesJson() override;
+    // Refuses a stage whose package path is not absolute or whose yarlParams name no base
+    // URL; answers the base URL, normalised also in yarlParams.
+    static QString checkStageRequest(const QString& packagePath, YDPackageParameters& yarlParams);
     // Runs the version's run-once script here unless it has succeeded here before; a
     // fleet calls it on one node only, inside the change that records it as done.
     void runOnce(const QString& applicationId, Clock::time_point deadline);

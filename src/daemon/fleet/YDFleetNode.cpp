@@ -504,13 +504,7 @@ QString YDFleetNode::stage(const QString& packagePath, YDPackageParameters yarlP
                            const YDPackageParameters& userParams, Clock::time_point deadline,
                            const YDClientIdentity& sender)
 {
-    if (!QDir::isAbsolutePath(packagePath))
-        refuse(QString("Package path %1 is refused: it must be absolute").arg(packagePath));
-    if (yarlParams.getValue("baseUrl").isEmpty())
-        refuse("Missing base URL: yarlParams must name it as \"baseUrl\"");
-    const QString baseUrl = YDApplicationId::normalizeBaseUrl(yarlParams.getValue("baseUrl"));
-    yarlParams.addParam("baseUrl", baseUrl);
-
+    const QString baseUrl = YDDeploymentService::checkStageRequest(packagePath, yarlParams);
     std::unique_lock<std::mutex> commandsLock(_commandsMutex);
     // The background thread must not take the version staged here for one the fleet
     // does not want before the change that records it has committed.

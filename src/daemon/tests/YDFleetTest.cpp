@@ -158,6 +158,14 @@ protected:
         return condition();
     }
 
+    // Stages the version through the node and activates it everywhere.
+    void deploy(Node& node, const QString& version)
+    {
+        stage(node, package(version));
+        node.fleet().activate("/shop@" + version, soon());
+        EXPECT_TRUE(allCurrent(version));
+    }
+
     bool allCurrent(const QString& version, const QString& baseUrl = "/shop")
     {
         return eventually([&] {
@@ -288,9 +296,7 @@ TEST_F(FleetTest, ANodeThatWasAwayOrIsNewCatchesUpWithoutHoldingOthersUp)
 {
     Node& one = addNode("one");
     Node& two = addNode("two");
-    stage(one, package("1.0"));
-    one.fleet().activate("/shop@1.0", soon());
-    EXPECT_TRUE(allCurrent("1.0"));
+    deploy(one, "1.0");
 
     two.stop();
     std::this_thread::sleep_for(std::chrono::milliseconds(2500)); // past its node timeout
@@ -311,9 +317,7 @@ TEST_F(FleetTest, ADamagedStoredPackageFailsItsNodeAndNothingSwitches)
 {
     Node& one = addNode("one");
     Node& two = addNode("two");
-    stage(one, package("1.0"));
-    one.fleet().activate("/shop@1.0", soon());
-    EXPECT_TRUE(allCurrent("1.0"));
+    deploy(one, "1.0");
 
     two.stop();
     stage(one, package("1.1"));
@@ -375,9 +379,7 @@ TEST_F(FleetTest, WithoutItsStoreANodeServesReadsRefusesChangesAndCatchesUpLater
 {
     Node& one = addNode("one");
     Node& two = addNode("two");
-    stage(one, package("1.0"));
-    one.fleet().activate("/shop@1.0", soon());
-    EXPECT_TRUE(allCurrent("1.0"));
+    deploy(one, "1.0");
     const QByteArray products = one.fleet().productsJson();
 
     s_server->stop();
