@@ -46,7 +46,12 @@ YDParameterElement domParameter(const QDomElement& element)
 bool domRead(const QByteArray& xml, Reading& reading)
 {
     QDomDocument document;
+    // Without namespace processing; Qt 6.5 gave the call options of its own.
+#if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
+    if (!document.setContent(xml, QDomDocument::ParseOption::Default))
+#else
     if (!document.setContent(xml, false))
+#endif
         return false;
     const QDomElement root = document.documentElement();
     reading.name = root.firstChildElement("name").text();
