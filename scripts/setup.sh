@@ -27,7 +27,7 @@ fi
 # package, run the example.
 packages=(
   g++ cmake make pkg-config
-  qt6-base-dev libsqlite3-dev libpq-dev zlib1g-dev libbz2-dev liblzma-dev libzstd-dev libdeflate-dev
+  qt6-base-dev libsqlite3-dev libpq-dev libssl-dev zlib1g-dev libbz2-dev liblzma-dev libzstd-dev libdeflate-dev
   "php$php-dev" "php$php-cli"
   unzip zip python3 help2man
   "$@"

@@ -8,7 +8,8 @@
   2. Distribution: a 2,000-member, ~20 MB package staged through one node of 10 until all
      10 have staged it, against 10 local stages of the same package by a single daemon
      divided by the machine's CPUs (the work the fleet cannot avoid), interleaved;
-  3. Idle cost: CPU time of 30 idle nodes and of PostgreSQL together over a minute.
+  3. Idle cost: CPU time of 30 idle nodes and of PostgreSQL together over a minute, in five
+     windows.
 BENCH_QUICK=1 makes a smoke pass with few rounds, 3 and 6 nodes and a short idle window.
 """
 import os
@@ -35,6 +36,9 @@ MEMBERS = 200 if QUICK else 2000
 MEMBER_BYTES = 10000
 IDLE_NODES = 6 if QUICK else 30
 IDLE_SECONDS = 10 if QUICK else 60
+IDLE_ROUNDS = 2 if QUICK else 5
+# BENCH_FLEET_ROWS picks rows: switch, distribution, idle.
+ROWS = os.environ.get("BENCH_FLEET_ROWS", "switch distribution idle").split()
 
 
 def part(text):
@@ -142,13 +146,15 @@ def idle_row():
     row = Row(f"fleet idle cost: {IDLE_NODES} idle nodes and PostgreSQL over {IDLE_SECONDS} s", None, "absolute",
               "% of one CPU", limit=2, goal="≤ 2 % of one CPU")
     fleet = started_fleet(IDLE_NODES)
+    window = IDLE_SECONDS / IDLE_ROUNDS
     try:
         time.sleep(5)  # past start-up
-        pids = [p.pid for p in fleet.nodes.values()] + fleet.store_pids()
-        before = cpu_seconds(pids)
-        time.sleep(IDLE_SECONDS)
-        pids = [p.pid for p in fleet.nodes.values()] + fleet.store_pids()
-        row.add(100 * (cpu_seconds(pids) - before) / IDLE_SECONDS)
+        for _ in range(IDLE_ROUNDS):
+            pids = [p.pid for p in fleet.nodes.values()] + fleet.store_pids()
+            before = cpu_seconds(pids)
+            time.sleep(window)
+            row.add(100 * (cpu_seconds(pids) - before) / window)
+            part(f"idle: {row.ours[-1]:.2f} % of one CPU")
     finally:
         fleet.close()
     row.emit()
@@ -156,13 +162,16 @@ def idle_row():
 
 def main():
     with tempfile.TemporaryDirectory(prefix="yarl-bench-fleet-") as work:
-        for nodes in SWITCH_NODES:
-            part(f"switch at {nodes} nodes")
-            switch_row(work, nodes)
-        part("distribution")
-        distribution_row(work)
-        part("idle")
-        idle_row()
+        if "switch" in ROWS:
+            for nodes in SWITCH_NODES:
+                part(f"switch at {nodes} nodes")
+                switch_row(work, nodes)
+        if "distribution" in ROWS:
+            part("distribution")
+            distribution_row(work)
+        if "idle" in ROWS:
+            part("idle")
+            idle_row()
 
 
 if __name__ == "__main__":

@@ -3,6 +3,7 @@
 #include "YDApplicationId.h"
 #include "YDCrashPoint.h"
 #include "YDDaemonError.h"
+#include "YDSha256.h"
 #include "YDDeploymentService.h"
 #include "YDInstallTree.h"
 #include "YDLog.h"
@@ -10,7 +11,6 @@
 #include "YDPackageOpener.h"
 #include "YDVersionRetention.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -481,7 +481,7 @@ QString YDFleetNode::copyIntoCache(const QString& packagePath, const YDClientIde
     QFile copy(part);
     if (!copy.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw YDDaemonError(YD_ERROR_FILE_ERROR, QString("Unable to write %1. %2").arg(part, copy.errorString()));
-    QCryptographicHash hash(QCryptographicHash::Sha256);
+    YDSha256 hash;
     while (!source.atEnd()) {
         const QByteArray chunk = source.read(1 << 20);
         if (chunk.isEmpty() || copy.write(chunk) != chunk.size()) {
@@ -491,7 +491,7 @@ QString YDFleetNode::copyIntoCache(const QString& packagePath, const YDClientIde
         hash.addData(chunk);
     }
     copy.close();
-    const QString cached = cachedPackage(hash.result().toHex());
+    const QString cached = cachedPackage(hash.hexResult());
     QFile::remove(cached);
     if (!QFile::rename(part, cached)) {
         QFile::remove(part);

@@ -2,8 +2,8 @@
 
 #include "YDApplicationId.h"
 #include "YDDaemonError.h"
+#include "YDSha256.h"
 
-#include <QCryptographicHash>
 #include <QFile>
 
 namespace {
@@ -156,7 +156,7 @@ void YDFleetStore::fetchPackage(const QByteArray& sha256, const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw YDDaemonError(YD_ERROR_FILE_ERROR, QString("Unable to write %1. %2").arg(path, file.errorString()));
-    QCryptographicHash hash(QCryptographicHash::Sha256);
+    YDSha256 hash;
     int chunks = 0;
     _connection.eachRow("SELECT data FROM yarl_package_chunks WHERE sha256=$1 ORDER BY seq", {sha256},
                         [&](const YDPgConnection::Result& row) {
@@ -171,7 +171,7 @@ void YDFleetStore::fetchPackage(const QByteArray& sha256, const QString& path)
         throw YDDaemonError(YD_ERROR_FILE_ERROR, QString("Unable to write %1. %2").arg(path, file.errorString()));
     if (chunks == 0)
         throw YDDaemonError(YD_ERROR_FILE_ERROR, QString("The fleet store holds no package %1").arg(QString::fromLatin1(sha256)));
-    const QByteArray actual = hash.result().toHex();
+    const QByteArray actual = hash.hexResult();
     if (actual != sha256) {
         throw YDDaemonError(YD_ERROR_FILE_ERROR, QString("The stored package %1 does not match its SHA-256: it reads as %2")
                                                      .arg(QString::fromLatin1(sha256), QString::fromLatin1(actual)));
