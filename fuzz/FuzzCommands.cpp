@@ -80,6 +80,7 @@ void startAfresh()
     d.tree.reset();
     d.registry.reset();
     QDir(d.root + "/state").removeRecursively();
+    QDir().mkpath(d.root + "/state");
     d.registry = std::make_unique<YDRegistry>();
     d.registry->open(d.root + "/state/registry.db");
     d.tree = std::make_unique<YDInstallTree>(d.root + "/state/apps");
