@@ -631,7 +631,8 @@ void YDFleetNode::activate(const QString& id, Clock::time_point deadline, bool r
     const YDApplicationId applicationId = YDApplicationId::parse(id);
     std::unique_lock<std::mutex> lock(_commandsMutex);
     const YDFleetState state = _commands.state();
-    const YDFleetState::Application& application = requireApplication(state, applicationId.baseUrl());
+    const QString baseUrl = applicationId.baseUrl();
+    const YDFleetState::Application& application = requireApplication(state, baseUrl);
     const YDFleetState::Version* target =
         applicationId.hasVersion() ? application.version(applicationId.version()) : application.newestStaged();
     if (!target && !applicationId.hasVersion())
