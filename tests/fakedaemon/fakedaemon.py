@@ -43,6 +43,9 @@ and that many bytes) is complete, the client closes, or the read time-out passes
   {"hold": true}                             keep the connection open until the client
                                              closes it
   {"close": true}                            close now; later steps are skipped
+  {"reset": true}                            close with a TCP reset (no lingering), as a
+                                             crashed host's stack would; on a unix socket
+                                             the same as "close"
 
 Texts are sent as UTF-8. Examples: [[{"frame": "{\"status\":true}"}]] answers every
 request with a success envelope; [[{"hold": true}]] never answers; [[]] reads the
@@ -56,10 +59,11 @@ import os
 import selectors
 import signal
 import socket
+import struct
 import sys
 import time
 
-STEP_KINDS = ("read", "frame", "raw", "sleep", "hold", "close")
+STEP_KINDS = ("read", "frame", "raw", "sleep", "hold", "close", "reset")
 
 
 def fail(message):
@@ -176,6 +180,11 @@ def hold(conn, deadline):
 def run_steps(conn, steps, deadline):
     for step in steps:
         if "close" in step:
+            return
+        if "reset" in step:
+            if conn.family != socket.AF_UNIX:
+                conn.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+            conn.close()
             return
         if "frame" in step:
             write_pieces(conn, frame_bytes(step["frame"], step.get("base64", False)), step.get("split", []), step.get("pause", 300))

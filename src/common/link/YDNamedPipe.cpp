@@ -4,9 +4,16 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+// The same rule for every wait: timeToLive in ms, 0 or less without limit.
+static QDeadlineTimer deadlineIn(long timeToLive)
+{
+    return timeToLive > 0 ? QDeadlineTimer(qint64(timeToLive)) : QDeadlineTimer(QDeadlineTimer::Forever);
+}
 
 YDNamedPipe::YDNamedPipe(const char* pipePath)
     : _pipeHandle(-1), _pipePath(pipePath), _lastError(YNP_OK)
@@ -26,8 +33,7 @@ void YDNamedPipe::setFailure(YNP_ERROR error, int errorNumber)
 // descriptors of 1024 and above, which a select() descriptor set cannot hold.
 YDNamedPipe::WaitResult YDNamedPipe::waitFor(short events, long timeToLive)
 {
-    QDeadlineTimer deadline = timeToLive > 0 ? QDeadlineTimer(qint64(timeToLive))
-                                             : QDeadlineTimer(QDeadlineTimer::Forever);
+    const QDeadlineTimer deadline = deadlineIn(timeToLive);
     pollfd descriptor = {_pipeHandle, events, 0};
     for (;;) {
         const qint64 remaining = deadline.remainingTime();
@@ -56,6 +62,72 @@ bool YDNamedPipe::waitOrFail(short events, long timeToLive)
     }
     setFailure(YNP_UNKNOWN, errno);
     return false;
+}
+
+bool YDNamedPipe::connectSocket(const sockaddr* address, socklen_t length, long timeToLive)
+{
+    closeSocket(); // a second connect must not leak the first descriptor
+    const QDeadlineTimer deadline = deadlineIn(timeToLive);
+    _pipeHandle = ::socket(address->sa_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    int error = _pipeHandle == -1 ? errno : 0;
+    while (error == 0 && ::connect(_pipeHandle, address, length) != 0) {
+        error = errno;
+        // A unix-domain listener with a full queue refuses a non-blocking connect with
+        // EAGAIN instead of letting it wait: try again shortly, within the limit.
+        if (error == EAGAIN && !deadline.hasExpired()) {
+            ::usleep(10 * 1000);
+            error = 0;
+        } else if (error == EAGAIN) {
+            error = ETIMEDOUT;
+        }
+    }
+    if (error == EINPROGRESS)
+        error = finishConnect(millisecondsLeft(deadline));
+    if (error == 0 && ::fcntl(_pipeHandle, F_SETFL, ::fcntl(_pipeHandle, F_GETFL) & ~O_NONBLOCK) != 0)
+        error = errno;
+    if (error != 0) {
+        setFailure(YNP_CONNECT_ERROR, error);
+        closeSocket();
+        return false;
+    }
+    if (_lastError == YNP_CONNECT_ERROR) {
+        // A connect failure describes no open connection: once connected, forget it. Read
+        // and write failures stay until replaced.
+        _lastError = YNP_OK;
+        _lastErrorNumber = 0;
+        _lastErrorString.clear();
+    }
+    return true;
+}
+
+int YDNamedPipe::finishConnect(long timeToLive)
+{
+    switch (waitFor(POLLOUT, timeToLive)) {
+    case TIMED_OUT:
+        return ETIMEDOUT;
+    case WAIT_FAILED:
+        return errno;
+    case READY:
+        break;
+    }
+    int error = 0;
+    socklen_t length = sizeof error;
+    return ::getsockopt(_pipeHandle, SOL_SOCKET, SO_ERROR, &error, &length) == 0 ? error : errno;
+}
+
+long YDNamedPipe::millisecondsLeft(const QDeadlineTimer& deadline)
+{
+    if (deadline.isForever())
+        return 0;
+    return long(qBound(qint64(1), deadline.remainingTime(), qint64(LONG_MAX)));
+}
+
+void YDNamedPipe::closeSocket()
+{
+    if (_pipeHandle == -1)
+        return;
+    ::close(_pipeHandle);
+    _pipeHandle = -1;
 }
 
 bool YDNamedPipe::write(const char* data, size_t dataLength, size_t* written, long timeToLive)

@@ -12,14 +12,14 @@ public:
     ~YDNamedPipeClient() override;
 
     void disconnect() override;
-    // The time-out is not used: connecting to a local socket does not wait for the peer.
-    // A failure is recorded as YNP_CONNECT_ERROR with the system's reason, and forgotten by
-    // the next successful connect.
+    // Waits at most timeout ms (0 or less: without limit) for room in the daemon's queue.
+    // A failure is recorded as YNP_CONNECT_ERROR with the system's reason, printed to the
+    // standard error stream, and forgotten by the next successful connect.
     virtual bool connect(long timeout);
     virtual bool isConnected() const { return _pipeHandle != -1; }
 
 private:
-    bool failConnect(int errorNumber);
+    bool reportConnectFailure();
 };
 
 #endif

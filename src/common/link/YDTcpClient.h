@@ -12,17 +12,13 @@ public:
     YDTcpClient();
     ~YDTcpClient() override;
 
-    // Tries each address of the host in turn until one accepts within timeout ms (0 or
-    // less: the system's own limit). A failure is recorded as YNP_CONNECT_ERROR with the
+    // Tries each address of the host in turn until one accepts, all within timeout ms (0
+    // or less: the system's own limit). A failure is recorded as YNP_CONNECT_ERROR with the
     // system's error number (ETIMEDOUT for the time limit); a host that cannot be resolved
     // has error number 0 and the resolver's text.
     bool connect(const QByteArray& host, int port, long timeout);
     void disconnect() override;
     bool isConnected() const { return _pipeHandle != -1; }
-    int descriptor() const { return _pipeHandle; }
-
-private:
-    bool connectTo(const struct addrinfo& address, long timeout);
 };
 
 #endif

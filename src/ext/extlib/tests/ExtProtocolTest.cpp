@@ -4,7 +4,9 @@
 #include "YDLocalRequestConnection.h"
 #include "YDTcpRequestConnection.h"
 
+#include <QElapsedTimer>
 
+#include <cerrno>
 #include <gtest/gtest.h>
 #include <cstring>
 #include <memory>
@@ -16,7 +18,7 @@ namespace {
 class ScriptedConnection : public YDRequestConnection
 {
 public:
-    explicit ScriptedConnection(YD_ERROR_CODE transportCode = YD_ERROR_NETWORK_ERR) : YDRequestConnection(1000)
+    explicit ScriptedConnection(YD_ERROR_CODE transportCode = YD_ERROR_NETWORK_ERR) : YDRequestConnection(1000, "")
     {
         setErrorCode(transportCode);
         setErrorString("transport text");
@@ -39,6 +41,7 @@ public:
     QByteArray readAll() override { return firstChunk; }
     bool waitForReadyRead(int) override { return true; }
     bool isValid() const override { return true; }
+    QString failureText() const override { return errorString(); }
 
     qint64 writeResult = -2; // -2: all of it
     QByteArray written;
@@ -177,15 +180,18 @@ TEST_F(ExtProtocol, FailureOutlivesALaterSuccessAndANewProtocolStartsAfresh)
 }
 
 // What each failure gives a script is tested through real connections (RequestConnectionTest
-// and DaemonAnswer below). Whatever number a transport's failure carries, it never reads
-// as success, nor as a code that blames the request, the daemon or a file.
+// and DaemonAnswer below). Whatever failure the socket records, with whatever error number,
+// it never reads as success, nor as a code that blames the request, the daemon or a file.
 TEST(ErrorCodeMapping, NoTransportFailureReadsAsSuccess)
 {
     const QList<YD_ERROR_CODE> transportCodes{YD_ERROR_UNKNOWN, YD_ERROR_NETWORK_ERR, YD_ERROR_TIMEOUT};
-    for (int socketError = -64; socketError <= 256; ++socketError) {
-        EXPECT_TRUE(transportCodes.contains(YDTcpRequestConnection::errorCodeFor(socketError))) << socketError;
-        EXPECT_TRUE(transportCodes.contains(YDLocalRequestConnection::errorCodeFor(socketError))) << socketError;
+    for (int failure = YNP_TIMEOUT; failure <= YNP_UNKNOWN; ++failure) {
+        for (int number : {0, EPIPE, ECONNRESET, ECONNREFUSED, ETIMEDOUT, ENOENT, EACCES}) {
+            const YD_ERROR_CODE code = YDRequestConnection::errorCodeFor(YNP_ERROR(failure), number);
+            EXPECT_TRUE(transportCodes.contains(code)) << failure << " " << number;
+        }
     }
+    EXPECT_EQ(YD_ERROR_NO_ERROR, YDRequestConnection::errorCodeFor(YNP_OK, 0));
 }
 
 enum Kind { LOCAL, TCP };
@@ -195,7 +201,7 @@ struct AnswerCase
     const char* name;
     const char* answers;
     QByteArray response;                  // null: the exchange fails
-    YD_ERROR_CODE code[2];                // by kind, when it fails
+    YD_ERROR_CODE code;                   // when it fails, the same on both kinds
     const char* logLine;                  // a line the failure leaves
 };
 
@@ -205,39 +211,39 @@ void PrintTo(const AnswerCase& c, std::ostream* os)
 }
 
 const AnswerCase ANSWER_CASES[] = {
-    {"OneChunk", R"([[{"frame": "{\"status\":true}"}]])", "{\"status\":true}", {}, nullptr},
+    {"OneChunk", R"([[{"frame": "{\"status\":true}"}]])", "{\"status\":true}", YD_ERROR_NO_ERROR, nullptr},
     {"SeveralChunks", R"([[{"frame": "{\"status\":true}", "split": [4, 9, 12], "pause": 150}]])",
-     "{\"status\":true}", {}, nullptr},
-    {"Delayed", R"([[{"sleep": 300}, {"frame": "{}"}]])", "{}", {}, nullptr},
+     "{\"status\":true}", YD_ERROR_NO_ERROR, nullptr},
+    {"Delayed", R"([[{"sleep": 300}, {"frame": "{}"}]])", "{}", YD_ERROR_NO_ERROR, nullptr},
     {"PrefixSplitOverTwoReads", R"([[{"raw": "1"}, {"sleep": 200}, {"raw": "5:{\"status\":true}"}]])",
-     "{\"status\":true}", {}, nullptr},
+     "{\"status\":true}", YD_ERROR_NO_ERROR, nullptr},
     {"PrefixSplitDigitByDigit", R"([[{"frame": "{\"status\":true}", "split": [1, 2], "pause": 150}]])",
-     "{\"status\":true}", {}, nullptr},
-    {"LongerThanDeclared", R"([[{"raw": "2:{}xyz"}]])", QByteArray(), {YD_ERROR_NETWORK_ERR, YD_ERROR_NETWORK_ERR},
+     "{\"status\":true}", YD_ERROR_NO_ERROR, nullptr},
+    {"LongerThanDeclared", R"([[{"raw": "2:{}xyz"}]])", QByteArray(), YD_ERROR_NETWORK_ERR,
      "ERROR] The answer is longer than the 2 bytes its length prefix declares."},
-    {"NonNumericLength", R"([[{"raw": "abc:{\"a\":1}"}]])", QByteArray(), {YD_ERROR_NETWORK_ERR, YD_ERROR_NETWORK_ERR},
+    {"NonNumericLength", R"([[{"raw": "abc:{\"a\":1}"}]])", QByteArray(), YD_ERROR_NETWORK_ERR,
      "ERROR] The length prefix of the answer is not a decimal number."},
-    {"NegativeLength", R"([[{"raw": "-5:{\"status\":1}"}]])", QByteArray(), {YD_ERROR_NETWORK_ERR, YD_ERROR_NETWORK_ERR},
+    {"NegativeLength", R"([[{"raw": "-5:{\"status\":1}"}]])", QByteArray(), YD_ERROR_NETWORK_ERR,
      "ERROR] The length prefix of the answer is not a decimal number."},
-    {"SignedLength", R"([[{"raw": "+2:{}"}]])", QByteArray(), {YD_ERROR_NETWORK_ERR, YD_ERROR_NETWORK_ERR},
+    {"SignedLength", R"([[{"raw": "+2:{}"}]])", QByteArray(), YD_ERROR_NETWORK_ERR,
      "ERROR] The length prefix of the answer is not a decimal number."},
-    {"BlankInLength", R"([[{"raw": " 2:{}"}]])", QByteArray(), {YD_ERROR_NETWORK_ERR, YD_ERROR_NETWORK_ERR},
+    {"BlankInLength", R"([[{"raw": " 2:{}"}]])", QByteArray(), YD_ERROR_NETWORK_ERR,
      "ERROR] The length prefix of the answer is not a decimal number."},
-    {"EmptyLength", R"([[{"raw": ":{}"}]])", QByteArray(), {YD_ERROR_NETWORK_ERR, YD_ERROR_NETWORK_ERR},
+    {"EmptyLength", R"([[{"raw": ":{}"}]])", QByteArray(), YD_ERROR_NETWORK_ERR,
      "ERROR] The length prefix of the answer is not a decimal number."},
-    {"LengthBeyond32Bits", R"([[{"raw": "4294967298:{}"}]])", QByteArray(), {YD_ERROR_NETWORK_ERR, YD_ERROR_NETWORK_ERR},
+    {"LengthBeyond32Bits", R"([[{"raw": "4294967298:{}"}]])", QByteArray(), YD_ERROR_NETWORK_ERR,
      "ERROR] The length prefix of the answer exceeds the limit of 2147483647 bytes."},
     {"LengthOfTwentyDigits", R"([[{"raw": "99999999999999999999:{}"}]])", QByteArray(),
-     {YD_ERROR_NETWORK_ERR, YD_ERROR_NETWORK_ERR}, "ERROR] The length prefix of the answer exceeds the limit of 2147483647 bytes."},
+     YD_ERROR_NETWORK_ERR, "ERROR] The length prefix of the answer exceeds the limit of 2147483647 bytes."},
     {"ShorterThanDeclaredThenClosed", R"([[{"raw": "100:{\"status\""}]])", QByteArray(),
-     {YD_ERROR_NETWORK_ERR, YD_ERROR_NETWORK_ERR}, "ERROR] Error while reading message from server. Read -1  out of 91 bytes."},
+     YD_ERROR_NETWORK_ERR, "ERROR] Error while reading message from server. Read -1  out of 91 bytes."},
     {"ShorterThanDeclaredThenSilent", R"([[{"raw": "100:{\"status\""}, {"hold": true}]])", QByteArray(),
-     {YD_ERROR_TIMEOUT, YD_ERROR_TIMEOUT}, "ERROR] Error while reading message from server. Read -1  out of 91 bytes."},
-    {"NoColon", R"([[{"raw": "12345"}]])", QByteArray(), {YD_ERROR_SERVER_ERR, YD_ERROR_SERVER_ERR},
+     YD_ERROR_TIMEOUT, "ERROR] Error while reading message from server. Read -1  out of 91 bytes."},
+    {"NoColon", R"([[{"raw": "12345"}]])", QByteArray(), YD_ERROR_SERVER_ERR,
      "ERROR] Response from server did not contain the size of the message. Was  12345 . "},
-    {"Nothing", "[[]]", QByteArray(), {YD_ERROR_SERVER_ERR, YD_ERROR_SERVER_ERR},
+    {"Nothing", "[[]]", QByteArray(), YD_ERROR_SERVER_ERR,
      "WARNING] Response from YD server was empty. "},
-    {"EmptyPayload", R"([[{"raw": "0:"}]])", QByteArray(), {YD_ERROR_SERVER_ERR, YD_ERROR_SERVER_ERR},
+    {"EmptyPayload", R"([[{"raw": "0:"}]])", QByteArray(), YD_ERROR_SERVER_ERR,
      "WARNING] Response from YD server was empty. "},
 };
 
@@ -266,7 +272,7 @@ TEST_P(DaemonAnswer, IsReturnedOrFailsWithItsCode)
     EXPECT_EQ(c.response.isNull(), response.isNull());
     if (!c.response.isNull())
         return;
-    EXPECT_EQ(c.code[kind], protocol.errorCode());
+    EXPECT_EQ(c.code, protocol.errorCode());
     EXPECT_TRUE(protocol.errorString().startsWith(
         "Bad response from Yarl Deployment server to a getStatus request. "));
     EXPECT_TRUE(log.contents().contains(c.logLine)) << log.contents().constData();
@@ -274,6 +280,76 @@ TEST_P(DaemonAnswer, IsReturnedOrFailsWithItsCode)
 
 INSTANTIATE_TEST_SUITE_P(Protocol, DaemonAnswer,
                          ::testing::Combine(::testing::Values(LOCAL, TCP), ::testing::ValuesIn(ANSWER_CASES)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param) == LOCAL ? "Local" : "Tcp")
+                                    + std::get<1>(info.param).name;
+                         });
+
+// The time limits are the same on both kinds of socket: each wait for the daemon lasts at
+// most the time-out (500 ms here), the whole exchange at most EXCHANGE_TIMEOUTS of them.
+struct TimingCase
+{
+    const char* name;
+    const char* answers;
+    YD_ERROR_CODE code; // YD_ERROR_NO_ERROR: the answer arrives whole
+    qint64 atLeastMs;   // the exchange ends no sooner than this
+    qint64 atMostMs;    // nor later than this
+};
+
+void PrintTo(const TimingCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const long TIMING_TIMEOUT_MS = 500;
+const qint64 EXCHANGE_LIMIT_MS = TIMING_TIMEOUT_MS * YDRequestConnection::EXCHANGE_TIMEOUTS;
+
+const TimingCase TIMING_CASES[] = {
+    // Nothing at all within the time-out: no answer.
+    {"SilentPeer", R"([[{"hold": true}]])", YD_ERROR_SERVER_ERR, TIMING_TIMEOUT_MS - 50, TIMING_TIMEOUT_MS + 1000},
+    // Each piece comes within one wait, and all within the exchange's limit.
+    {"PiecesApartWithinEachWait", R"([[{"frame": "{\"status\":true}", "split": [2, 6, 12], "pause": 350}]])",
+     YD_ERROR_NO_ERROR, 1000, EXCHANGE_LIMIT_MS},
+    // Each piece comes within one wait, but the whole answer would take longer than the
+    // exchange may: one byte after another must not hold the request for ever.
+    {"TrickleBeyondTheExchangeLimit",
+     R"([[{"frame": "0123456789012345", "split": [3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17], "pause": 300}]])",
+     YD_ERROR_TIMEOUT, EXCHANGE_LIMIT_MS - 100, EXCHANGE_LIMIT_MS + 1000},
+    // Part of the answer, then a silence longer than one wait.
+    {"SilentMidAnswer", R"([[{"raw": "100:{\"status\""}, {"hold": true}]])", YD_ERROR_TIMEOUT,
+     TIMING_TIMEOUT_MS - 50, TIMING_TIMEOUT_MS + 1000},
+    // Part of the answer, then the connection is torn down.
+    {"ResetMidAnswer", R"([[{"raw": "100:{\"status\""}, {"reset": true}]])", YD_ERROR_NETWORK_ERR, 0, 1000},
+    // A length beyond what any answer may have is refused before anything else is read.
+    {"OversizedDeclaredLength", R"([[{"raw": "99999999999:{}"}, {"hold": true}]])", YD_ERROR_NETWORK_ERR, 0, 1000},
+};
+
+class ExchangeTiming : public ::testing::TestWithParam<std::tuple<Kind, TimingCase>>
+{
+};
+
+TEST_P(ExchangeTiming, EndsAsOnTheOtherKindOfSocket)
+{
+    const Kind kind = std::get<0>(GetParam());
+    const TimingCase& c = std::get<1>(GetParam());
+    FakeDaemon daemon;
+    ASSERT_TRUE(kind == LOCAL ? daemon.startUnix(c.answers) : daemon.startTcp(c.answers));
+    std::unique_ptr<YDRequestConnection> connection(
+        YDRequestConnection::createConnection(daemon.binding(), TIMING_TIMEOUT_MS, QByteArray()));
+    QElapsedTimer timer;
+    timer.start();
+    ASSERT_TRUE(connection->connect());
+    YDExtProtocol protocol;
+    const QByteArray response = protocol.processRequest(connection.get(), "getStatus", {});
+    const qint64 elapsed = timer.elapsed();
+    EXPECT_EQ(c.code == YD_ERROR_NO_ERROR, !response.isNull()) << protocol.errorString().toStdString();
+    EXPECT_EQ(c.code, protocol.errorCode()) << protocol.errorString().toStdString();
+    EXPECT_GE(elapsed, c.atLeastMs);
+    EXPECT_LE(elapsed, c.atMostMs);
+}
+
+INSTANTIATE_TEST_SUITE_P(Protocol, ExchangeTiming,
+                         ::testing::Combine(::testing::Values(LOCAL, TCP), ::testing::ValuesIn(TIMING_CASES)),
                          [](const auto& info) {
                              return std::string(std::get<0>(info.param) == LOCAL ? "Local" : "Tcp")
                                     + std::get<1>(info.param).name;

@@ -7,9 +7,11 @@
 #include <QFile>
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <cstring>
 #include <memory>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -244,42 +246,74 @@ TEST(TcpConnection, FailedConnectGivesTheSocketsReason)
     daemon.stop(); // its port is free again
     auto connection = connectionTo(daemon);
     EXPECT_FALSE(connection->connect());
-    EXPECT_EQ(YD_ERROR_UNKNOWN, connection->errorCode());
+    EXPECT_EQ(YD_ERROR_NETWORK_ERR, connection->errorCode());
     EXPECT_EQ(QString("Connection refused"), connection->errorString());
 }
 
-// A listener on the IPv6 loopback address that never accepts: once its queue is full,
-// the system drops further connection attempts, and connecting has to give up in time.
-TEST(TcpConnection, ConnectingGivesUpAtTheTimeLimit)
+// A listener that never accepts: once its queue is full, a unix-domain socket refuses more
+// connections for now and TCP on the IPv6 loopback address drops them. On both, connecting
+// has to give up at the time limit.
+class StuckListener
 {
-    const int listener = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    ASSERT_GE(listener, 0);
-    sockaddr_in6 address{};
-    address.sin6_family = AF_INET6;
-    address.sin6_addr = in6addr_loopback;
-    socklen_t length = sizeof address;
-    ASSERT_EQ(0, ::bind(listener, reinterpret_cast<sockaddr*>(&address), length));
-    ASSERT_EQ(0, ::listen(listener, 0));
-    ASSERT_EQ(0, ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length));
-    const QByteArray binding = "tcp://[::1]:" + QByteArray::number(ntohs(address.sin6_port));
+public:
+    StuckListener(Kind kind, const QString& directory)
+    {
+        if (kind == LOCAL) {
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            const QByteArray path = QFile::encodeName(directory) + "/stuck.sock";
+            std::strncpy(address.sun_path, path.constData(), sizeof address.sun_path - 1);
+            _socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            _listening = ::bind(_socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0
+                         && ::listen(_socket, 0) == 0;
+            binding = "unix://" + path;
+            return;
+        }
+        sockaddr_in6 address{};
+        address.sin6_family = AF_INET6;
+        address.sin6_addr = in6addr_loopback;
+        socklen_t length = sizeof address;
+        _socket = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        _listening = ::bind(_socket, reinterpret_cast<sockaddr*>(&address), length) == 0
+                     && ::listen(_socket, 0) == 0
+                     && ::getsockname(_socket, reinterpret_cast<sockaddr*>(&address), &length) == 0;
+        binding = "tcp://[::1]:" + QByteArray::number(ntohs(address.sin6_port));
+    }
+    ~StuckListener() { ::close(_socket); }
+    bool listening() const { return _listening; }
 
+    QByteArray binding;
+
+private:
+    int _socket = -1;
+    bool _listening = false;
+};
+
+TEST_P(BothKinds, ConnectingToAListenerThatNeverAcceptsGivesUpAtTheTimeLimit)
+{
+    const StuckListener listener(GetParam(), daemon.directory());
+    ASSERT_TRUE(listener.listening());
     std::vector<std::unique_ptr<YDRequestConnection>> queued;
     std::unique_ptr<YDRequestConnection> refused;
+    qint64 elapsed = 0;
     for (int attempt = 0; attempt < 8 && !refused; ++attempt) {
-        auto connection = std::unique_ptr<YDRequestConnection>(YDRequestConnection::createConnection(binding, 300, ""));
+        auto connection = std::unique_ptr<YDRequestConnection>(
+            YDRequestConnection::createConnection(listener.binding, 300, QByteArray()));
         QElapsedTimer timer;
         timer.start();
         if (connection->connect()) {
             queued.push_back(std::move(connection));
             continue;
         }
-        EXPECT_LT(timer.elapsed(), 2000);
+        elapsed = timer.elapsed();
         refused = std::move(connection);
     }
-    ::close(listener);
     ASSERT_NE(nullptr, refused) << "every attempt was queued";
-    EXPECT_EQ(QString("Socket operation timed out"), refused->errorString());
+    EXPECT_GE(elapsed, 250);
+    EXPECT_LT(elapsed, 2000);
     EXPECT_EQ(YD_ERROR_TIMEOUT, refused->errorCode());
+    EXPECT_TRUE(refused->errorString().endsWith(GetParam() == LOCAL ? "Connection timed out" : "Socket operation timed out"))
+        << refused->errorString().toStdString();
 }
 
 } // namespace
