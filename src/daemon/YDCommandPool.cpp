@@ -59,11 +59,11 @@ void YDCommandPool::stopThreads()
     _threads.clear();
 }
 
-void YDCommandPool::submit(int client, const QByteArray& request, const YDClientIdentity& sender)
+void YDCommandPool::submit(int client, const YDDaemonCommands::Request& request, const YDClientIdentity& sender)
 {
     {
         const std::lock_guard<std::mutex> lock(_mutex);
-        _requests.push_back({client, request, std::chrono::steady_clock::now(), sender});
+        _requests.push_back({client, request, QByteArray(), std::chrono::steady_clock::now(), sender});
     }
     _submitted.notify_one();
 }
@@ -88,7 +88,7 @@ void YDCommandPool::work()
         Job job = std::move(_requests.front());
         _requests.pop_front();
         lock.unlock();
-        job.payload = _commands.answer(job.payload, job.arrived, job.sender);
+        job.answer = _commands.answer(job.request, job.arrived, job.sender);
         giveBackFreedMemory();
         lock.lock();
         _answers.push_back(std::move(job));

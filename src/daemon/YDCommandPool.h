@@ -2,6 +2,7 @@
 #define YDCOMMANDPOOL_H
 
 #include "YDClientIdentity.h"
+#include "YDDaemonCommands.h"
 
 #include <QByteArray>
 #include <chrono>
@@ -11,19 +12,18 @@
 #include <thread>
 #include <vector>
 
-class YDDaemonCommands;
-
 // Runs the commands that may wait (for the registry, or for each other) on a fixed set of
 // threads, so that the thread serving the sockets never waits for them. When answers are
 // ready, notifier() becomes readable and takeAnswers() collects them.
 class YDCommandPool
 {
 public:
-    // A request or its answer, with the client it belongs to.
+    // A request, read once, and then its answer, with the client it belongs to.
     struct Job
     {
         int client;
-        QByteArray payload;
+        YDDaemonCommands::Request request;
+        QByteArray answer;
         std::chrono::steady_clock::time_point arrived;
         YDClientIdentity sender;
     };
@@ -36,7 +36,7 @@ public:
     YDCommandPool& operator=(const YDCommandPool&) = delete;
 
     // sender is unknown for a TCP peer.
-    void submit(int client, const QByteArray& request, const YDClientIdentity& sender);
+    void submit(int client, const YDDaemonCommands::Request& request, const YDClientIdentity& sender);
     int notifier() const { return _notifier; }
     std::vector<Job> takeAnswers();
 

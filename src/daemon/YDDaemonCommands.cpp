@@ -2,8 +2,6 @@
 
 #include "YDWireContract.h"
 
-#include "YDDaemonError.h"
-#include "YDDaemonRequest.h"
 #include "YDDeployment.h"
 #include "YDLog.h"
 #include "YDLogText.h"
@@ -12,7 +10,7 @@
 
 namespace {
 
-QByteArray successAnswer(const QString& data)
+QByteArray successAnswer(const QString& data = QString())
 {
     YDRequestResponse response(true, YD_ERROR_NO_ERROR, QString());
     response.setData(data);
@@ -21,20 +19,46 @@ QByteArray successAnswer(const QString& data)
 
 } // namespace
 
+const YDDaemonCommands::Command YDDaemonCommands::COMMANDS[] = {
+    {YDWireContract::GET_STATUS, QUICK, &YDDaemonCommands::getStatus},
+    {YDWireContract::GET_PRODUCTS, READ, &YDDaemonCommands::getProducts},
+    {YDWireContract::GET_PRODUCT_BY_ID, READ, &YDDaemonCommands::getProductById},
+    {YDWireContract::GET_NODES, READ, &YDDaemonCommands::getNodes},
+    {YDWireContract::STAGE, CHANGE, &YDDaemonCommands::stage},
+    {YDWireContract::ACTIVATE, CHANGE, &YDDaemonCommands::activate},
+    {YDWireContract::ROLLBACK, CHANGE, &YDDaemonCommands::rollback},
+    {YDWireContract::REMOVE, CHANGE, &YDDaemonCommands::remove},
+};
+
 YDDaemonCommands::YDDaemonCommands(YDDeployment& service, std::chrono::milliseconds timeLimit)
     : _service(service), _timeLimit(timeLimit)
 {
 }
 
-bool YDDaemonCommands::isRead(const QByteArray& payload)
+YDDaemonCommands::Kind YDDaemonCommands::Request::kind() const
 {
+    return entry ? entry->kind : QUICK;
+}
+
+YDDaemonCommands::Request YDDaemonCommands::read(const QByteArray& payload)
+{
+    Request request;
     try {
-        const QByteArray command = YDDaemonRequest::parse(payload).command();
-        return command == YDWireContract::GET_PRODUCTS || command == YDWireContract::GET_PRODUCT_BY_ID
-               || command == YDWireContract::GET_STATUS || command == YDWireContract::GET_NODES;
-    } catch (const YDDaemonError&) {
-        return true; // answered at once with its error
+        request.members = YDDaemonRequest::parse(payload);
+        request.command = request.members.command();
+    } catch (const YDDaemonError& e) {
+        request.failure = e;
+        return request;
     }
+    for (const Command& command : COMMANDS) {
+        if (request.command == command.name) {
+            request.entry = &command;
+            return request;
+        }
+    }
+    request.failure = YDDaemonError(YD_ERROR_INVALID_PARAMETER,
+                                    QString("Unknown command %1").arg(QString::fromUtf8(request.command)));
+    return request;
 }
 
 QByteArray YDDaemonCommands::errorAnswer(YD_ERROR_CODE code, const QString& text)
@@ -42,51 +66,22 @@ QByteArray YDDaemonCommands::errorAnswer(YD_ERROR_CODE code, const QString& text
     return YDRequestResponse(false, code, text).toJson().toUtf8();
 }
 
-bool YDDaemonCommands::isChange(const QByteArray& command)
-{
-    return command == YDWireContract::STAGE || command == YDWireContract::ACTIVATE
-           || command == YDWireContract::ROLLBACK || command == YDWireContract::REMOVE;
-}
-
 QByteArray YDDaemonCommands::answer(const QByteArray& payload, Clock::time_point arrived,
                                     const YDClientIdentity& sender)
 {
-    return *respond(payload, true, arrived + _timeLimit, sender);
+    return answer(read(payload), arrived, sender);
 }
 
-std::optional<QByteArray> YDDaemonCommands::quickAnswer(const QByteArray& payload)
+QByteArray YDDaemonCommands::answer(const Request& request, Clock::time_point arrived,
+                                    const YDClientIdentity& sender)
 {
-    return respond(payload, false, Clock::now() + _timeLimit, YDClientIdentity());
-}
-
-std::optional<QByteArray> YDDaemonCommands::respond(const QByteArray& payload, bool mayWait, Clock::time_point deadline,
-                                                    const YDClientIdentity& sender)
-{
-    QByteArray command = "(none)";
+    const QByteArray command = request.command.isEmpty() ? QByteArray("(none)") : request.command;
     try {
-        const YDDaemonRequest request = YDDaemonRequest::parse(payload);
-        command = request.command();
-        const bool quick = command == YDWireContract::GET_STATUS;
-        if (!quick && !mayWait)
-            return std::nullopt;
-        yDebug1(YD_LOG) << "Request" << YDLogText::escaped(command) << endl;
-        if (quick) {
-            static const QByteArray statusAnswer = successAnswer(QString());
-            return statusAnswer;
-        }
-        if (isChange(command) && !sender.isKnown() && !_unknownSendersMayChange) {
-            yDebugWarning(YD_LOG) << "Refusing" << YDLogText::escaped(command) << "over TCP" << endl;
-            return errorAnswer(YD_ERROR_SERVER_ERR,
-                               "Permission denied: changes over TCP are refused, since the daemon cannot tell who "
-                               "sends them; use its unix socket, or start it with --allow-tcp-changes");
-        }
-        if (Clock::now() > deadline)
-            throw YDDaemonError(YD_ERROR_TIMEOUT, "The daemon was too busy to start the command in time; try again");
-        // The products travel bare; a failure of getProducts answers with the envelope like
-        // any other, which no product map can be taken for (its members are base URLs).
-        if (command == YDWireContract::GET_PRODUCTS)
-            return _service.productsJson();
-        return successAnswer(run(request, command, deadline, sender));
+        if (!request.command.isEmpty())
+            yDebug1(YD_LOG) << "Request" << YDLogText::escaped(command) << endl;
+        if (request.failure)
+            throw *request.failure;
+        return run(request, arrived + _timeLimit, sender);
     } catch (const YDDaemonError& e) {
         // A client's mistake is worth a warning; the daemon's own failure is an error.
         (e.errorCode() == YD_ERROR_INVALID_PARAMETER ? yDebugWarning(YD_LOG) : yDebugError(YD_LOG))
@@ -98,31 +93,68 @@ std::optional<QByteArray> YDDaemonCommands::respond(const QByteArray& payload, b
     }
 }
 
-QString YDDaemonCommands::run(const YDDaemonRequest& request, const QByteArray& command, Clock::time_point deadline,
-                              const YDClientIdentity& sender)
+QByteArray YDDaemonCommands::run(const Request& request, Clock::time_point deadline, const YDClientIdentity& sender)
 {
-    if (command == YDWireContract::GET_PRODUCT_BY_ID)
-        return _service.productJson(request.text(YDWireContract::PRODUCT_ID));
-    if (command == YDWireContract::STAGE) {
-        return _service.stage(request.text(YDWireContract::PACKAGE_PATH),
-                              YDParameterParser::read(request.json(YDWireContract::YARL_PARAMS), "yarlParams"),
-                              YDParameterParser::read(request.json(YDWireContract::USER_PARAMS), "userParams"), deadline,
-                              sender);
+    const Kind kind = request.entry->kind;
+    if (kind == CHANGE && !sender.isKnown() && !_unknownSendersMayChange) {
+        yDebugWarning(YD_LOG) << "Refusing" << YDLogText::escaped(request.command) << "over TCP" << endl;
+        return errorAnswer(YD_ERROR_SERVER_ERR,
+                           "Permission denied: changes over TCP are refused, since the daemon cannot tell who "
+                           "sends them; use its unix socket, or start it with --allow-tcp-changes");
     }
-    if (command == YDWireContract::ACTIVATE) {
-        _service.activate(request.text(YDWireContract::PRODUCT_ID), deadline,
-                          request.flag(YDWireContract::EXEC_RUN_ONCE_SCRIPTS));
-        return QString();
-    }
-    if (command == YDWireContract::ROLLBACK) {
-        _service.rollback(request.text(YDWireContract::PRODUCT_ID), deadline);
-        return QString();
-    }
-    if (command == YDWireContract::GET_NODES)
-        return QString::fromUtf8(_service.nodesJson());
-    if (command == YDWireContract::REMOVE) {
-        _service.remove(request.text(YDWireContract::PRODUCT_ID), deadline);
-        return QString();
-    }
-    throw YDDaemonError(YD_ERROR_INVALID_PARAMETER, QString("Unknown command %1").arg(QString::fromUtf8(command)));
+    if (kind != QUICK && Clock::now() > deadline)
+        throw YDDaemonError(YD_ERROR_TIMEOUT, "The daemon was too busy to start the command in time; try again");
+    return (this->*request.entry->run)(request, deadline, sender);
+}
+
+QByteArray YDDaemonCommands::getStatus(const Request&, Clock::time_point, const YDClientIdentity&)
+{
+    static const QByteArray statusAnswer = successAnswer();
+    return statusAnswer;
+}
+
+// The products travel bare; a failure of getProducts answers with the envelope like any
+// other, which no product map can be taken for (its members are base URLs).
+QByteArray YDDaemonCommands::getProducts(const Request&, Clock::time_point, const YDClientIdentity&)
+{
+    return _service.productsJson();
+}
+
+QByteArray YDDaemonCommands::getProductById(const Request& request, Clock::time_point, const YDClientIdentity&)
+{
+    return successAnswer(_service.productJson(request.members.text(YDWireContract::PRODUCT_ID)));
+}
+
+QByteArray YDDaemonCommands::getNodes(const Request&, Clock::time_point, const YDClientIdentity&)
+{
+    return successAnswer(QString::fromUtf8(_service.nodesJson()));
+}
+
+QByteArray YDDaemonCommands::stage(const Request& request, Clock::time_point deadline, const YDClientIdentity& sender)
+{
+    const YDDaemonRequest& members = request.members;
+    return successAnswer(_service.stage(
+        members.text(YDWireContract::PACKAGE_PATH),
+        YDParameterParser::read(members.json(YDWireContract::YARL_PARAMS), YDWireContract::YARL_PARAMS),
+        YDParameterParser::read(members.json(YDWireContract::USER_PARAMS), YDWireContract::USER_PARAMS), deadline,
+        sender));
+}
+
+QByteArray YDDaemonCommands::activate(const Request& request, Clock::time_point deadline, const YDClientIdentity&)
+{
+    _service.activate(request.members.text(YDWireContract::PRODUCT_ID), deadline,
+                      request.members.flag(YDWireContract::EXEC_RUN_ONCE_SCRIPTS));
+    return successAnswer();
+}
+
+QByteArray YDDaemonCommands::rollback(const Request& request, Clock::time_point deadline, const YDClientIdentity&)
+{
+    _service.rollback(request.members.text(YDWireContract::PRODUCT_ID), deadline);
+    return successAnswer();
+}
+
+QByteArray YDDaemonCommands::remove(const Request& request, Clock::time_point deadline, const YDClientIdentity&)
+{
+    _service.remove(request.members.text(YDWireContract::PRODUCT_ID), deadline);
+    return successAnswer();
 }

@@ -324,16 +324,14 @@ void YDDaemonServer::readRequest(int fd, Client& client)
         break;
     case YDClientConnection::REQUEST: {
         client.isCommandAnswer = true;
-        const std::optional<QByteArray> answer = _commands.quickAnswer(connection.payload());
-        if (answer) {
-            startAnswer(fd, client, *answer);
+        const YDDaemonCommands::Request request = YDDaemonCommands::read(connection.payload());
+        if (request.kind() == YDDaemonCommands::QUICK) {
+            startAnswer(fd, client, _commands.answer(request, Clock::now(), client.identity));
             break;
         }
         client.phase = RUNNING;
-        if (watch(fd, client, 0)) {
-            YDCommandPool& pool = YDDaemonCommands::isRead(connection.payload()) ? _readPool : _commandPool;
-            pool.submit(fd, connection.payload(), client.identity);
-        }
+        if (watch(fd, client, 0))
+            (request.kind() == YDDaemonCommands::READ ? _readPool : _commandPool).submit(fd, request, client.identity);
         break;
     }
     case YDClientConnection::BAD_FRAME:
@@ -352,7 +350,7 @@ void YDDaemonServer::collectAnswers(YDCommandPool& pool)
     for (const YDCommandPool::Job& answer : pool.takeAnswers()) {
         const auto found = _clients.find(answer.client);
         if (found != _clients.end())
-            startAnswer(answer.client, found->second, answer.payload);
+            startAnswer(answer.client, found->second, answer.answer);
     }
 }
 

@@ -271,6 +271,7 @@ QString YDDeploymentService::stage(const QString& packagePath, YDPackageParamete
     YDCrashPoint::reached();
     QList<YDRegistry::JournalEntry> retired;
     std::optional<YDRegistry::JournalEntry> trial;
+    YDApplicationVersion record; // as committed: the answer is made from it
     try {
         if (YDPackageScripts::hasHooks(scripts))
             _scripts.handOver(_tree.stagedFiles(install.staging, version));
@@ -285,7 +286,6 @@ QString YDDeploymentService::stage(const QString& packagePath, YDPackageParamete
             application = YDApplication(name, baseUrl);
             registry().addApplication(application);
         }
-        YDApplicationVersion record;
         record.setVersion(version);
         record.setApplicationId(application.getPersistencyId());
         record.setStatus(STATUS_STAGED);
@@ -314,7 +314,7 @@ QString YDDeploymentService::stage(const QString& packagePath, YDPackageParamete
     for (const YDRegistry::JournalEntry& entry : retired)
         finish(entry);
     yDebugNotice(YD_LOG) << "Staged" << YDApplicationId::format(baseUrl, version) << "from" << YDLogText::escaped(packagePath) << endl;
-    return versionNamed(registry().application(baseUrl), version)->toJson();
+    return record.toJson();
 }
 
 YDRegistry::JournalEntry YDDeploymentService::tryStageScript(const YDRegistry::JournalEntry& install,

@@ -239,6 +239,15 @@ void YDRegistry::storeVersion(YDApplicationVersion& version)
 {
     if (!version.store(_db))
         fail("store the version " + version.getVersion());
+    // The row's time is the store's own; the record takes it, so that what the command
+    // answers is what it wrote.
+    YDDatabasePreparedStatementPtr stored(_db.prepare("SELECT last_updated FROM APPLICATION_VERSION WHERE id=?"));
+    if (_db.error() != 0)
+        fail("read back the time of the version " + version.getVersion());
+    stored->bindValue(version.getId(), 1);
+    if (!stored->step() || !stored->hasRow())
+        fail("read back the time of the version " + version.getVersion());
+    version.setLastUpdated(time_t(stored->getInt64(0)));
 }
 
 void YDRegistry::updateVersion(YDApplicationVersion& version)

@@ -80,7 +80,8 @@ public:
     YDApplication application(const QString& baseUrl);
 
     void addApplication(YDApplication& application);
-    // Inserts the version or updates the stored one with the same version text.
+    // Inserts the version or updates the stored one with the same version text; the
+    // record takes the id and the time of its row.
     void storeVersion(YDApplicationVersion& version);
     void updateVersion(YDApplicationVersion& version);
     // The version's row, the activations that made it active, its scripts and its run-once
