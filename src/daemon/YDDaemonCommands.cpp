@@ -19,6 +19,12 @@ QByteArray successAnswer(const QString& data)
     return response.toJson().toUtf8();
 }
 
+// The parameter set of the request's member name, which names it in error texts too.
+YDPackageParameters parameters(const YDDaemonRequest& request, const char* name)
+{
+    return YDParameterParser::read(request.json(name), QLatin1String(name));
+}
+
 } // namespace
 
 YDDaemonCommands::YDDaemonCommands(YDDeployment& service, std::chrono::milliseconds timeLimit)
@@ -104,10 +110,8 @@ QString YDDaemonCommands::run(const YDDaemonRequest& request, const QByteArray& 
     if (command == YDWireContract::GET_PRODUCT_BY_ID)
         return _service.productJson(request.text(YDWireContract::PRODUCT_ID));
     if (command == YDWireContract::STAGE) {
-        return _service.stage(request.text(YDWireContract::PACKAGE_PATH),
-                              YDParameterParser::read(request.json(YDWireContract::YARL_PARAMS), "yarlParams"),
-                              YDParameterParser::read(request.json(YDWireContract::USER_PARAMS), "userParams"), deadline,
-                              sender);
+        return _service.stage(request.text(YDWireContract::PACKAGE_PATH), parameters(request, YDWireContract::YARL_PARAMS),
+                              parameters(request, YDWireContract::USER_PARAMS), deadline, sender);
     }
     if (command == YDWireContract::ACTIVATE) {
         _service.activate(request.text(YDWireContract::PRODUCT_ID), deadline,
