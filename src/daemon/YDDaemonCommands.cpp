@@ -110,7 +110,8 @@ QString YDDaemonCommands::run(const YDDaemonRequest& request, const QByteArray& 
     if (command == YDWireContract::GET_PRODUCT_BY_ID)
         return _service.productJson(request.text(YDWireContract::PRODUCT_ID));
     if (command == YDWireContract::STAGE) {
-        return _service.stage(request.text(YDWireContract::PACKAGE_PATH), parameters(request, YDWireContract::YARL_PARAMS),
+        return _service.stage(request.text(YDWireContract::PACKAGE_PATH),
+                              parameters(request, YDWireContract::YARL_PARAMS),
                               parameters(request, YDWireContract::USER_PARAMS), deadline, sender);
     }
     if (command == YDWireContract::ACTIVATE) {

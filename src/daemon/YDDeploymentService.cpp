@@ -224,7 +224,8 @@ QString YDDeploymentService::checkStageRequest(const QString& packagePath, YDPac
         refuse(QString("Package path %1 is refused: it must be absolute").arg(packagePath));
     const QString name = QLatin1String(YDWireContract::YARL_PARAM_BASE_URL);
     if (yarlParams.getValue(name).isEmpty())
-        refuse(QString("Missing base URL: %1 must name it as \"%2\"").arg(QLatin1String(YDWireContract::YARL_PARAMS), name));
+        refuse(QString("Missing base URL: %1 must name it as \"%2\"")
+                   .arg(QLatin1String(YDWireContract::YARL_PARAMS), name));
     const QString baseUrl = YDApplicationId::normalizeBaseUrl(yarlParams.getValue(name));
     yarlParams.addParam(name, baseUrl);
     return baseUrl;

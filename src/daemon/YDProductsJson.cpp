@@ -14,8 +14,9 @@ using W = YDWireContract;
 // The fixed texts of a version's member, after its key.
 const QByteArray BASE_URL = ":{" + W::key(W::BASE_URL), NAME = ',' + W::key(W::NAME),
                  STATUS = ',' + W::key(W::VERSION_STATUS), VERSION = ',' + W::key(W::VERSION),
-                 LAST_UPDATED = ',' + W::key(W::VERSION_LAST_UPDATED), USER_PARAMS = ',' + W::key(W::VERSION_USER_PARAMS),
-                 YD_PARAMS = ',' + W::key(W::VERSION_YD_PARAMS), END = "}";
+                 LAST_UPDATED = ',' + W::key(W::VERSION_LAST_UPDATED),
+                 USER_PARAMS = ',' + W::key(W::VERSION_USER_PARAMS), YD_PARAMS = ',' + W::key(W::VERSION_YD_PARAMS),
+                 END = "}";
 const qsizetype FIXED_VERSION_TEXT = BASE_URL.size() + NAME.size() + STATUS.size() + VERSION.size()
                                      + LAST_UPDATED.size() + USER_PARAMS.size() + YD_PARAMS.size() + END.size();
 // The fixed texts of an application's member, after its key, and around all members.
