@@ -26,7 +26,7 @@ case $kind in
     targets=(yarlsupport_tests yarlcommon_json_tests yarlcommon_records_tests yarlcommon_link_tests
              yarlcommon_package_tests yarlcommon_store_tests yarlextlib_tests yarldaemon_tests
              yarl_deployment yarl-deployment-daemon yarl_test_fail_recursive_mutex ide_stub
-             yarlenv_test yarlenv_open_host)
+             yarl_test_json_decode_counter yarlenv_test yarlenv_open_host)
     runtime=$(gcc -print-file-name=libasan.so)
     # Left out besides the browser, web-server and packaging tests: the crash handler's
     # tests, which crash on purpose where the sanitizers stop first; the allocation failure

@@ -17,6 +17,12 @@ QByteArray successAnswer(const QString& data = QString())
     return response.toJson().toUtf8();
 }
 
+// The parameter set of the request's member name, which names it in error texts too.
+YDPackageParameters parameters(const YDDaemonRequest& request, const char* name)
+{
+    return YDParameterParser::read(request.json(name), QLatin1String(name));
+}
+
 } // namespace
 
 const YDDaemonCommands::Command YDDaemonCommands::COMMANDS[] = {
@@ -135,8 +141,7 @@ QByteArray YDDaemonCommands::stage(const Request& request, Clock::time_point dea
     const YDDaemonRequest& members = request.members;
     return successAnswer(_service.stage(
         members.text(YDWireContract::PACKAGE_PATH),
-        YDParameterParser::read(members.json(YDWireContract::YARL_PARAMS), YDWireContract::YARL_PARAMS),
-        YDParameterParser::read(members.json(YDWireContract::USER_PARAMS), YDWireContract::USER_PARAMS), deadline,
+        parameters(members, YDWireContract::YARL_PARAMS), parameters(members, YDWireContract::USER_PARAMS), deadline,
         sender));
 }
 

@@ -32,11 +32,12 @@ YDDaemonRequest YDDaemonRequest::parse(QByteArray payload)
 
 QByteArray YDDaemonRequest::command() const
 {
+    const QLatin1String name(YDWireContract::COMMAND);
     const Member cmd = member(YDWireContract::COMMAND);
     if (cmd.kind != STRING || cmd.bytes.isEmpty())
-        refuse("The request names no command: \"cmd\" must be a non-empty string");
+        refuse(QString("The request names no command: \"%1\" must be a non-empty string").arg(name));
     if (cmd.bytes.contains('\0'))
-        refuse("Argument \"cmd\" holds a NUL byte");
+        refuse(QString("Argument \"%1\" holds a NUL byte").arg(name));
     return cmd.bytes;
 }
 

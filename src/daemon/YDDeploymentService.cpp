@@ -12,6 +12,7 @@
 #include "YDPackageOpener.h"
 #include "YDRegistry.h"
 #include "YDVersionRetention.h"
+#include "YDWireContract.h"
 #include "YDZipExtractor.h"
 
 #include <QDir>
@@ -221,10 +222,12 @@ QString YDDeploymentService::checkStageRequest(const QString& packagePath, YDPac
 {
     if (!QDir::isAbsolutePath(packagePath))
         refuse(QString("Package path %1 is refused: it must be absolute").arg(packagePath));
-    if (yarlParams.getValue("baseUrl").isEmpty())
-        refuse("Missing base URL: yarlParams must name it as \"baseUrl\"");
-    const QString baseUrl = YDApplicationId::normalizeBaseUrl(yarlParams.getValue("baseUrl"));
-    yarlParams.addParam("baseUrl", baseUrl);
+    const QString name = QLatin1String(YDWireContract::YARL_PARAM_BASE_URL);
+    if (yarlParams.getValue(name).isEmpty())
+        refuse(QString("Missing base URL: %1 must name it as \"%2\"")
+                   .arg(QLatin1String(YDWireContract::YARL_PARAMS), name));
+    const QString baseUrl = YDApplicationId::normalizeBaseUrl(yarlParams.getValue(name));
+    yarlParams.addParam(name, baseUrl);
     return baseUrl;
 }
 

@@ -4,15 +4,6 @@
 #include "YDDeploymentService.h"
 #include "YDWireContract.h"
 
-namespace {
-
-QString member(const char* name)
-{
-    return jsonString(QLatin1String(name)) + ':';
-}
-
-} // namespace
-
 QString YDNodesJson::stateOfStatus(int status)
 {
     switch (status) {
@@ -27,19 +18,20 @@ QString YDNodesJson::stateOfStatus(int status)
 
 QByteArray YDNodesJson::write(const QList<Node>& nodes)
 {
+    using W = YDWireContract;
     QString json = "[";
     for (const Node& node : nodes) {
         if (json.size() > 1)
             json += ',';
-        json += '{' + member(YDWireContract::NODE_NAME) + jsonString(node.name) + ','
-                + member(YDWireContract::NODE_SECONDS_SINCE_HEARTBEAT) + QString::number(node.secondsSinceHeartbeat)
-                + ',' + member(YDWireContract::NODE_LIVE) + (node.live ? "true" : "false") + ','
-                + member(YDWireContract::NODE_VERSIONS) + '{';
+        json += '{' + W::key(W::NODE_NAME) + jsonString(node.name) + ','
+                + W::key(W::NODE_SECONDS_SINCE_HEARTBEAT) + QString::number(node.secondsSinceHeartbeat)
+                + ',' + W::key(W::NODE_LIVE) + (node.live ? "true" : "false") + ','
+                + W::key(W::NODE_VERSIONS) + '{';
         for (qsizetype i = 0; i < node.versions.size(); ++i) {
             const Version& version = node.versions[i];
             json += (i ? "," : "") + jsonString(version.applicationId) + ":{"
-                    + member(YDWireContract::NODE_VERSION_STATE) + jsonString(version.state) + ','
-                    + member(YDWireContract::NODE_VERSION_REASON) + jsonString(version.reason) + '}';
+                    + W::key(W::NODE_VERSION_STATE) + jsonString(version.state) + ','
+                    + W::key(W::NODE_VERSION_REASON) + jsonString(version.reason) + '}';
         }
         json += "}}";
     }

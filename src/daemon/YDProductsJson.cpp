@@ -2,28 +2,28 @@
 
 #include "JsonString.h"
 #include "YDPackageParameters.h"
+#include "YDWireContract.h"
 
 #include <algorithm>
 #include <charconv>
 
 namespace {
 
+using W = YDWireContract;
+
 // The fixed texts of a version's member, after its key.
-constexpr QLatin1StringView BASE_URL(":{\"baseUrl\":"), NAME(",\"name\":"), STATUS(",\"status\":"),
-    VERSION(",\"version\":"), LAST_UPDATED(",\"lastUpdated\":"), USER_PARAMS(",\"userParams\":"),
-    YD_PARAMS(",\"ydParams\":"), END("}");
-constexpr qsizetype FIXED_VERSION_TEXT = BASE_URL.size() + NAME.size() + STATUS.size() + VERSION.size()
-                                         + LAST_UPDATED.size() + USER_PARAMS.size() + YD_PARAMS.size() + END.size();
+const QByteArray BASE_URL = ":{" + W::key(W::BASE_URL), NAME = ',' + W::key(W::NAME),
+                 STATUS = ',' + W::key(W::VERSION_STATUS), VERSION = ',' + W::key(W::VERSION),
+                 LAST_UPDATED = ',' + W::key(W::VERSION_LAST_UPDATED),
+                 USER_PARAMS = ',' + W::key(W::VERSION_USER_PARAMS), YD_PARAMS = ',' + W::key(W::VERSION_YD_PARAMS),
+                 END = "}";
+const qsizetype FIXED_VERSION_TEXT = BASE_URL.size() + NAME.size() + STATUS.size() + VERSION.size()
+                                     + LAST_UPDATED.size() + USER_PARAMS.size() + YD_PARAMS.size() + END.size();
 // The fixed texts of an application's member, after its key, and around all members.
-constexpr QLatin1StringView VERSIONS(",\"versions\":{"), APPLICATION_END("}}");
-constexpr qsizetype FIXED_APPLICATION_TEXT = BASE_URL.size() + NAME.size() + VERSIONS.size() + APPLICATION_END.size();
+const QByteArray VERSIONS = ',' + W::key(W::PRODUCT_VERSIONS) + '{', APPLICATION_END = "}}";
+const qsizetype FIXED_APPLICATION_TEXT = BASE_URL.size() + NAME.size() + VERSIONS.size() + APPLICATION_END.size();
 // The most digits and sign of a 64-bit number.
 constexpr qsizetype NUMBER_ROOM = 20;
-
-char* put(char* out, QLatin1StringView text)
-{
-    return std::copy(text.begin(), text.end(), out);
-}
 
 char* put(char* out, QByteArrayView bytes)
 {

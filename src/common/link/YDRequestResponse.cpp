@@ -1,6 +1,7 @@
 #include "YDRequestResponse.h"
 
 #include "JsonString.h"
+#include "YDWireContract.h"
 
 YDRequestResponse::YDRequestResponse()
     : _isNull(true), _success(false), _errorCode(YD_ERROR_SERVER_ERR)
@@ -14,12 +15,13 @@ YDRequestResponse::YDRequestResponse(bool success, YD_ERROR_CODE errorCode, cons
 
 QString YDRequestResponse::toJson() const
 {
-    QString json = QStringLiteral("{\"status\":") + (_success ? QLatin1Char('1') : QLatin1Char('0'));
+    using W = YDWireContract;
+    QString json = '{' + W::key(W::STATUS) + (_success ? '1' : '0');
     if (!_data.isEmpty())
-        json += QStringLiteral(",\"data\":") + _data;
+        json += ',' + W::key(W::DATA) + _data;
     if (_errorCode != YD_ERROR_NO_ERROR) {
-        json += QStringLiteral(",\"errorCode\":") + QString::number(int(_errorCode))
-              + QStringLiteral(",\"errorString\":") + jsonString(_errorString);
+        json += ',' + W::key(W::ERROR_CODE) + QString::number(int(_errorCode))
+              + ',' + W::key(W::ERROR_STRING) + jsonString(_errorString);
     }
     return json + QLatin1Char('}');
 }

@@ -24,8 +24,9 @@ public:
     YD_ERROR_CODE errorCode() const { return _errorCode; }
     QString errorString() const { return _errorString; }
 
-    // {"status":1|0,"data":...,"errorCode":N,"errorString":"..."}: data only when there is
-    // some, the error members only when the code is not YD_ERROR_NO_ERROR.
+    // {"status":1|0,"data":...,"errorCode":N,"errorString":"..."} in YDWireContract's
+    // names: data only when there is some, the error members only when the code is not
+    // YD_ERROR_NO_ERROR.
     QString toJson() const;
 
 private:

@@ -5,6 +5,7 @@
 #include "YDDatabase.h"
 #include "YDJsonParser.h"
 #include "YDLog.h"
+#include "YDWireContract.h"
 
 #include <climits>
 
@@ -31,8 +32,9 @@ void YDApplication::addApplicationVersion(const QString& version, const YDApplic
 
 QString YDApplication::toJson() const
 {
-    QString json = QStringLiteral("{\"baseUrl\":") + jsonString(_baseUrl) + QStringLiteral(",\"name\":")
-                   + jsonString(_name) + QStringLiteral(",\"versions\":{");
+    using W = YDWireContract;
+    QString json = '{' + W::key(W::BASE_URL) + jsonString(_baseUrl) + ',' + W::key(W::NAME) + jsonString(_name)
+                   + ',' + W::key(W::PRODUCT_VERSIONS) + '{';
     for (qsizetype i = 0; i < _applicationVersions.size(); ++i) {
         if (i > 0)
             json += QLatin1Char(',');

@@ -3,6 +3,7 @@
 #include "JsonString.h"
 #include "YDDatabase.h"
 #include "YDLog.h"
+#include "YDWireContract.h"
 
 namespace {
 
@@ -55,13 +56,14 @@ YDApplicationVersion::YDApplicationVersion()
 
 QString YDApplicationVersion::toJson() const
 {
-    return QStringLiteral("{\"baseUrl\":") + jsonString(_baseUrl)
-           + QStringLiteral(",\"name\":") + jsonString(_name)
-           + QStringLiteral(",\"status\":") + QString::number(_status)
-           + QStringLiteral(",\"version\":") + jsonString(_version)
-           + QStringLiteral(",\"lastUpdated\":") + QString::number(qint64(_lastUpdated))
-           + QStringLiteral(",\"userParams\":") + jsonString(_userParams.serialize())
-           + QStringLiteral(",\"ydParams\":") + jsonString(_ydParams.serialize()) + QLatin1Char('}');
+    using W = YDWireContract;
+    return '{' + W::key(W::BASE_URL) + jsonString(_baseUrl)
+           + ',' + W::key(W::NAME) + jsonString(_name)
+           + ',' + W::key(W::VERSION_STATUS) + QString::number(_status)
+           + ',' + W::key(W::VERSION) + jsonString(_version)
+           + ',' + W::key(W::VERSION_LAST_UPDATED) + QString::number(qint64(_lastUpdated))
+           + ',' + W::key(W::VERSION_USER_PARAMS) + jsonString(_userParams.serialize())
+           + ',' + W::key(W::VERSION_YD_PARAMS) + jsonString(_ydParams.serialize()) + '}';
 }
 
 bool YDApplicationVersion::store(YDDatabase& db)

@@ -10,6 +10,7 @@
 #include "YDLogText.h"
 #include "YDPackageOpener.h"
 #include "YDVersionRetention.h"
+#include "YDWireContract.h"
 
 #include <QDir>
 #include <QFile>
@@ -514,8 +515,8 @@ QString YDFleetNode::stage(const QString& packagePath, YDPackageParameters yarlP
     _commands.storePackage(cached, sha256);
     const bool newHere = !localApplication(_local.applications(), baseUrl);
     const QJsonObject staged = QJsonDocument::fromJson(_local.stage(cached, yarlParams, userParams, deadline).toUtf8()).object();
-    const QString name = staged["name"].toString();
-    const QString version = staged["version"].toString();
+    const QString name = staged[QLatin1String(YDWireContract::NAME)].toString();
+    const QString version = staged[QLatin1String(YDWireContract::VERSION)].toString();
     const QString id = YDApplicationId::format(baseUrl, version);
     _localVersions[id] = {sha256, QString()};
     saveLocal();

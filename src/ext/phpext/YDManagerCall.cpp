@@ -92,9 +92,19 @@ QByteArray YDManagerCall::send(const ProtocolRequestArgsList& args)
 
 YDPHPRequestResponse YDManagerCall::successfulResponse(const QByteArray& answer)
 {
-    YDPHPRequestResponse response = jsonResponseToRequestResponse(answer);
+    const YDPHPRequestResponse response = jsonResponseToRequestResponse(answer);
     if (EG(exception))
         return YDPHPRequestResponse();
+    return successful(response);
+}
+
+YDPHPRequestResponse YDManagerCall::successfulResponse(zval* decoded)
+{
+    return successful(decodedResponseToRequestResponse(decoded));
+}
+
+YDPHPRequestResponse YDManagerCall::successful(const YDPHPRequestResponse& response)
+{
     if (response.isNull()) {
         if (!_command.answersOffOnFailure)
             raiseBadAnswer("the answer is not a JSON envelope");

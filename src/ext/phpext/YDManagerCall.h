@@ -47,6 +47,8 @@ public:
     // envelope or reports the daemon's failure: that failure has been raised then, unless
     // the command answers 0 on failure.
     YDPHPRequestResponse successfulResponse(const QByteArray& answer);
+    // The same for an answer that json_decode has decoded already.
+    YDPHPRequestResponse successfulResponse(zval* decoded);
 
     // Raises a failure of an answer that cannot be used, with the command's bad-answer code
     // unless the failure names its own.
@@ -63,6 +65,9 @@ private:
     // Finds the native state and connects; false when that failed (raised, or 0 set as
     // the result for a command that answers 0).
     bool connect(zval* return_value);
+
+    // The response when it is a successful envelope; else a null record, as above.
+    YDPHPRequestResponse successful(const YDPHPRequestResponse& response);
 
     // The largest answer the script's remaining memory_limit can take, decoded.
     static qint64 roomForAnswer();

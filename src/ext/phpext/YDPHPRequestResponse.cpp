@@ -1,20 +1,29 @@
 #include "YDPHPRequestResponse.h"
 
 #include "YDPhpBridge.h"
+#include "YDWireContract.h"
 #include "YDZval.h"
 #include "php_yarl_deployment.h"
 
-static YDPHPRequestResponse nullRecord(const char* reason)
+using W = YDWireContract;
+
+static YDPHPRequestResponse nullRecord(const QString& reason)
 {
     YDebug::yDebugError(YD_LOG) << reason << endl;
     return YDPHPRequestResponse();
+}
+
+static YDPHPRequestResponse missingMember(const char* name)
+{
+    return nullRecord(QString("Missing \"%1\" field in response").arg(QLatin1String(name)));
 }
 
 // The daemon's answer to every command that succeeds without data (getStatus, activate,
 // rollback, remove): read without a detour through json_decode, to the same record.
 static bool isBareSuccess(const QByteArray& response)
 {
-    return response == "{\"status\":1}" || response == "{\"status\":true}";
+    static const QByteArray successes[] = {'{' + W::key(W::STATUS) + "1}", '{' + W::key(W::STATUS) + "true}"};
+    return response == successes[0] || response == successes[1];
 }
 
 // The daemon's code when the module knows it, else YD_ERROR_UNKNOWN: a script must never
@@ -26,31 +35,41 @@ static YD_ERROR_CODE knownErrorCode(const zval* code)
     return YD_ERROR_UNKNOWN;
 }
 
+static zval* member(HashTable* members, const char* name)
+{
+    return zend_hash_str_find(members, name, strlen(name));
+}
+
 YDPHPRequestResponse jsonResponseToRequestResponse(const QByteArray& response)
 {
     if (isBareSuccess(response))
         return YDPHPRequestResponse(true, YD_ERROR_NO_ERROR, QString());
     YDZval decoded;
     jsonToPhp(response, decoded.get());
-    if (Z_TYPE_P(decoded.get()) != IS_ARRAY)
+    return decodedResponseToRequestResponse(decoded.get());
+}
+
+YDPHPRequestResponse decodedResponseToRequestResponse(zval* decoded)
+{
+    if (Z_TYPE_P(decoded) != IS_ARRAY)
         return nullRecord("Response was not in json format");
 
-    HashTable* members = Z_ARRVAL_P(decoded.get());
-    zval* status = zend_hash_str_find(members, ZEND_STRL("status"));
+    HashTable* members = Z_ARRVAL_P(decoded);
+    zval* status = member(members, W::STATUS);
     if (!status)
-        return nullRecord("Missing \"status\" field in response");
+        return missingMember(W::STATUS);
     const bool success = zval_get_long(status) != 0;
 
-    zval* data = zend_hash_str_find(members, ZEND_STRL("data"));
+    zval* data = member(members, W::DATA);
     YD_ERROR_CODE errorCode = YD_ERROR_NO_ERROR;
     QString errorString;
     if (!success) {
-        zval* code = zend_hash_str_find(members, ZEND_STRL("errorCode"));
+        zval* code = member(members, W::ERROR_CODE);
         if (!code)
-            return nullRecord("Missing \"errorCode\" field in response");
-        zval* text = zend_hash_str_find(members, ZEND_STRL("errorString"));
+            return missingMember(W::ERROR_CODE);
+        zval* text = member(members, W::ERROR_STRING);
         if (!text)
-            return nullRecord("Missing \"errorString\" field in response");
+            return missingMember(W::ERROR_STRING);
         errorCode = knownErrorCode(code);
         zend_string* bytes = zval_get_string(text);
         errorString = QString::fromLocal8Bit(ZSTR_VAL(bytes), ZSTR_LEN(bytes));

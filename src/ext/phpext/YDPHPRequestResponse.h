@@ -37,8 +37,11 @@ private:
     zval _data;
 };
 
-// Decodes an answer envelope: {"status":..., "data":..., "errorCode":..., "errorString":...}.
-// An answer that is not such an envelope gives a null record (and an ERROR log line).
+// Decodes an answer envelope: {"status":..., "data":..., "errorCode":..., "errorString":...}
+// in YDWireContract's names. An answer that is not such an envelope gives a null record
+// (and an ERROR log line).
 YDPHPRequestResponse jsonResponseToRequestResponse(const QByteArray& response);
+// The same for an answer json_decode has decoded already.
+YDPHPRequestResponse decodedResponseToRequestResponse(zval* decoded);
 
 #endif

@@ -1,6 +1,7 @@
 #include "YDProductsReader.h"
 
 #include "JsonException.h"
+#include "YDWireContract.h"
 
 #include <QByteArrayView>
 #include <climits>
@@ -36,10 +37,11 @@ struct MemberName
     std::string_view name;
     Member member;
 };
-const MemberName PRODUCT_MEMBER_NAMES[] = {{"baseUrl", BASE_URL}, {"name", NAME}, {"versions", VERSIONS}};
+using W = YDWireContract;
+const MemberName PRODUCT_MEMBER_NAMES[] = {{W::BASE_URL, BASE_URL}, {W::NAME, NAME}, {W::PRODUCT_VERSIONS, VERSIONS}};
 const MemberName VERSION_MEMBER_NAMES[] = {
-    {"baseUrl", BASE_URL}, {"name", NAME}, {"version", VERSION}, {"status", STATUS},
-    {"lastUpdated", LAST_UPDATED}, {"userParams", USER_PARAMS}, {"ydParams", YD_PARAMS}};
+    {W::BASE_URL, BASE_URL}, {W::NAME, NAME}, {W::VERSION, VERSION}, {W::VERSION_STATUS, STATUS},
+    {W::VERSION_LAST_UPDATED, LAST_UPDATED}, {W::VERSION_USER_PARAMS, USER_PARAMS}, {W::VERSION_YD_PARAMS, YD_PARAMS}};
 
 template <size_t N>
 unsigned memberNamed(std::string_view key, const MemberName (&names)[N])

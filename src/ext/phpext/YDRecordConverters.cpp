@@ -1,11 +1,14 @@
 #include "YDRecordConverters.h"
 
+#include "YDWireContract.h"
 #include "php_yarl_deployment.h"
 
 #include <QStringDecoder>
 #include <utility>
 
 namespace {
+
+using W = YDWireContract;
 
 // Looks up the members of one decoded object; the first missing one is logged.
 class MemberReader
@@ -106,13 +109,13 @@ YDProductValues::~YDProductValues()
 bool applicationFromZval(zval* version, YDVersionValues& values)
 {
     MemberReader reader(version);
-    zval* baseUrl = reader.find("baseUrl");
-    zval* name = reader.find("name");
-    zval* versionText = reader.find("version");
-    zval* status = reader.find("status");
-    zval* lastUpdated = reader.find("lastUpdated");
-    reader.find("userParams");
-    reader.find("ydParams");
+    zval* baseUrl = reader.find(W::BASE_URL);
+    zval* name = reader.find(W::NAME);
+    zval* versionText = reader.find(W::VERSION);
+    zval* status = reader.find(W::VERSION_STATUS);
+    zval* lastUpdated = reader.find(W::VERSION_LAST_UPDATED);
+    reader.find(W::VERSION_USER_PARAMS);
+    reader.find(W::VERSION_YD_PARAMS);
     if (reader.missing())
         return false;
 
@@ -127,9 +130,9 @@ bool applicationFromZval(zval* version, YDVersionValues& values)
 bool productFromZval(zval* product, YDProductValues& values)
 {
     MemberReader reader(product);
-    zval* baseUrl = reader.find("baseUrl");
-    zval* name = reader.find("name");
-    zval* versions = reader.find("versions");
+    zval* baseUrl = reader.find(W::BASE_URL);
+    zval* name = reader.find(W::NAME);
+    zval* versions = reader.find(W::PRODUCT_VERSIONS);
     if (reader.missing())
         return false;
 

@@ -8,6 +8,7 @@
 #include "YDProductsReader.h"
 #include "YDRecordConverters.h"
 #include "YDRequestConnection.h"
+#include "YDWireContract.h"
 #include "YDZval.h"
 #include "YException.h"
 #include "JsonString.h"
@@ -122,16 +123,22 @@ static bool isProductMap(HashTable* answer)
     return true;
 }
 
-// A getProducts that fails answers with the error envelope: "status" false or 0, an
-// "errorCode" and an "errorString".
-static bool isErrorEnvelope(HashTable* answer)
+static bool hasMember(HashTable* answer, const char* name)
 {
-    zval* status = zend_hash_str_find(answer, "status", strlen("status"));
-    return status && !zend_is_true(status) && zend_hash_str_exists(answer, "errorCode", strlen("errorCode"))
-        && zend_hash_str_exists(answer, "errorString", strlen("errorString"));
+    return zend_hash_str_exists(answer, name, strlen(name));
 }
 
-// The products of any other answer, decoded by json_decode.
+// A getProducts that fails answers with the error envelope: a status false or 0, an error
+// code and an error text.
+static bool isErrorEnvelope(HashTable* answer)
+{
+    zval* status = zend_hash_str_find(answer, YDWireContract::STATUS, strlen(YDWireContract::STATUS));
+    return status && !zend_is_true(status) && hasMember(answer, YDWireContract::ERROR_CODE)
+        && hasMember(answer, YDWireContract::ERROR_STRING);
+}
+
+// The products of an answer that the module's own reader does not take, decoded once by
+// json_decode: an error envelope among them.
 static bool decodeProducts(YDManagerCall& call, const QByteArray& answer, zval* return_value)
 {
     YDZval products;
@@ -144,7 +151,7 @@ static bool decodeProducts(YDManagerCall& call, const QByteArray& answer, zval* 
     }
     if (!isProductMap(Z_ARRVAL_P(products.get()))) {
         if (isErrorEnvelope(Z_ARRVAL_P(products.get())))
-            call.successfulResponse(answer); // raises the envelope's code and text
+            call.successfulResponse(products.get()); // raises the envelope's code and text
         else
             call.raiseBadAnswer("the answer is neither a product map nor an error envelope", YD_ERROR_SCHEMA);
         return false;
@@ -167,8 +174,9 @@ ZEND_METHOD(YarlDeploymentManager, getProducts)
         const QByteArray answer = call.send();
         if (answer.isNull())
             return false;
+        // An envelope, the daemon's failure, is told first: it never meets the reader.
         std::vector<YDProductValues> products;
-        if (YDProductsReader::read(answer, products))
+        if (!YDWireContract::startsAsEnvelope(answer) && YDProductsReader::read(answer, products))
             return readProducts(products, return_value);
         return decodeProducts(call, answer, return_value);
     });
