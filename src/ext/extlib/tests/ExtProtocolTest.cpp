@@ -247,20 +247,40 @@ const AnswerCase ANSWER_CASES[] = {
      "WARNING] Response from YD server was empty. "},
 };
 
-// Answers of a real daemon on both kinds of socket.
-class DaemonAnswer : public ::testing::TestWithParam<std::tuple<Kind, AnswerCase>>
+// A case run against a real daemon on each kind of socket, named by kind and case.
+template <typename Case>
+class OnBothKinds : public ::testing::TestWithParam<std::tuple<Kind, Case>>
 {
+public:
+    static std::string nameOf(const ::testing::TestParamInfo<std::tuple<Kind, Case>>& info)
+    {
+        return std::string(std::get<0>(info.param) == LOCAL ? "Local" : "Tcp") + std::get<1>(info.param).name;
+    }
+
+protected:
+    const Case& theCase() const { return std::get<1>(this->GetParam()); }
+    bool startDaemon()
+    {
+        const char* answers = theCase().answers;
+        return std::get<0>(this->GetParam()) == LOCAL ? daemon.startUnix(answers) : daemon.startTcp(answers);
+    }
+    std::unique_ptr<YDRequestConnection> connectionToTheDaemon(long timeout) const
+    {
+        return std::unique_ptr<YDRequestConnection>(
+            YDRequestConnection::createConnection(daemon.binding(), timeout, QByteArray()));
+    }
+    FakeDaemon daemon;
 };
+
+// Answers of a real daemon on both kinds of socket.
+using DaemonAnswer = OnBothKinds<AnswerCase>;
 
 TEST_P(DaemonAnswer, IsReturnedOrFailsWithItsCode)
 {
-    const Kind kind = std::get<0>(GetParam());
-    const AnswerCase& c = std::get<1>(GetParam());
-    FakeDaemon daemon;
-    ASSERT_TRUE(kind == LOCAL ? daemon.startUnix(c.answers) : daemon.startTcp(c.answers));
+    const AnswerCase& c = theCase();
+    ASSERT_TRUE(startDaemon());
     LogCapture log;
-    std::unique_ptr<YDRequestConnection> connection(
-        YDRequestConnection::createConnection(daemon.binding(), 1500, QByteArray()));
+    std::unique_ptr<YDRequestConnection> connection = connectionToTheDaemon(1500);
     ASSERT_TRUE(connection->connect());
 
     YDExtProtocol protocol;
@@ -280,10 +300,7 @@ TEST_P(DaemonAnswer, IsReturnedOrFailsWithItsCode)
 
 INSTANTIATE_TEST_SUITE_P(Protocol, DaemonAnswer,
                          ::testing::Combine(::testing::Values(LOCAL, TCP), ::testing::ValuesIn(ANSWER_CASES)),
-                         [](const auto& info) {
-                             return std::string(std::get<0>(info.param) == LOCAL ? "Local" : "Tcp")
-                                    + std::get<1>(info.param).name;
-                         });
+                         DaemonAnswer::nameOf);
 
 // The time limits are the same on both kinds of socket: each wait for the daemon lasts at
 // most the time-out (500 ms here), the whole exchange at most EXCHANGE_TIMEOUTS of them.
@@ -324,18 +341,13 @@ const TimingCase TIMING_CASES[] = {
     {"OversizedDeclaredLength", R"([[{"raw": "99999999999:{}"}, {"hold": true}]])", YD_ERROR_NETWORK_ERR, 0, 1000},
 };
 
-class ExchangeTiming : public ::testing::TestWithParam<std::tuple<Kind, TimingCase>>
-{
-};
+using ExchangeTiming = OnBothKinds<TimingCase>;
 
 TEST_P(ExchangeTiming, EndsAsOnTheOtherKindOfSocket)
 {
-    const Kind kind = std::get<0>(GetParam());
-    const TimingCase& c = std::get<1>(GetParam());
-    FakeDaemon daemon;
-    ASSERT_TRUE(kind == LOCAL ? daemon.startUnix(c.answers) : daemon.startTcp(c.answers));
-    std::unique_ptr<YDRequestConnection> connection(
-        YDRequestConnection::createConnection(daemon.binding(), TIMING_TIMEOUT_MS, QByteArray()));
+    const TimingCase& c = theCase();
+    ASSERT_TRUE(startDaemon());
+    std::unique_ptr<YDRequestConnection> connection = connectionToTheDaemon(TIMING_TIMEOUT_MS);
     QElapsedTimer timer;
     timer.start();
     ASSERT_TRUE(connection->connect());
@@ -350,10 +362,7 @@ TEST_P(ExchangeTiming, EndsAsOnTheOtherKindOfSocket)
 
 INSTANTIATE_TEST_SUITE_P(Protocol, ExchangeTiming,
                          ::testing::Combine(::testing::Values(LOCAL, TCP), ::testing::ValuesIn(TIMING_CASES)),
-                         [](const auto& info) {
-                             return std::string(std::get<0>(info.param) == LOCAL ? "Local" : "Tcp")
-                                    + std::get<1>(info.param).name;
-                         });
+                         ExchangeTiming::nameOf);
 
 TEST(ExtProtocolLocal, WriteToADaemonThatLeftIsANetworkError)
 {
