@@ -5,7 +5,6 @@
 #include "YDDeployment.h"
 #include "YDLog.h"
 #include "YDLogText.h"
-#include "YDParameterParser.h"
 #include "YDRequestResponse.h"
 
 namespace {
@@ -15,12 +14,6 @@ QByteArray successAnswer(const QString& data = QString())
     YDRequestResponse response(true, YD_ERROR_NO_ERROR, QString());
     response.setData(data);
     return response.toJson().toUtf8();
-}
-
-// The parameter set of the request's member name, which names it in error texts too.
-YDPackageParameters parameters(const YDDaemonRequest& request, const char* name)
-{
-    return YDParameterParser::read(request.json(name), QLatin1String(name));
 }
 
 } // namespace
@@ -141,7 +134,7 @@ QByteArray YDDaemonCommands::stage(const Request& request, Clock::time_point dea
     const YDDaemonRequest& members = request.members;
     return successAnswer(_service.stage(
         members.text(YDWireContract::PACKAGE_PATH),
-        parameters(members, YDWireContract::YARL_PARAMS), parameters(members, YDWireContract::USER_PARAMS), deadline,
+        members.parameters(YDWireContract::YARL_PARAMS), members.parameters(YDWireContract::USER_PARAMS), deadline,
         sender));
 }
 

@@ -64,7 +64,10 @@ bool YDDaemonRequest::flag(const char* name) const
     return value.number == 1;
 }
 
-QByteArray YDDaemonRequest::json(const char* name) const
+YDPackageParameters YDDaemonRequest::parameters(const char* name) const
 {
-    return member(name).bytes;
+    const Member value = member(name);
+    if (value.refusal)
+        throw *value.refusal;
+    return value.parameters;
 }

@@ -1,26 +1,33 @@
 #ifndef YDDAEMONREQUEST_H
 #define YDDAEMONREQUEST_H
 
+#include "YDDaemonError.h"
+#include "YDPackageParameters.h"
+
 #include <QByteArray>
 #include <QMap>
 #include <QString>
+#include <optional>
 
 // One client request: a JSON object whose member "cmd" names the command and whose other
-// members are its arguments. Only the top-level members are kept; the members listed in
-// YDDaemonRequestParser as JSON-valued ("yarlParams", "userParams") are kept as their JSON
-// text. The accessors throw YDDaemonError (YD_ERROR_INVALID_PARAMETER) for a member that
-// is missing, of the wrong type or a text with a NUL byte, naming the member.
+// members are its arguments. Only the top-level members are kept; the parameter sets
+// ("yarlParams", "userParams") are read as the request is parsed, and kept as sets or as
+// the reason they are refused. The accessors throw YDDaemonError
+// (YD_ERROR_INVALID_PARAMETER) for a member that is missing, of the wrong type or a text
+// with a NUL byte, naming the member.
 class YDDaemonRequest
 {
 public:
     // OTHER: an array, an object or a fraction, which no argument is.
-    enum Kind { MISSING, STRING, NUMBER, BOOLEAN, NULL_VALUE, OTHER, JSON_TEXT };
+    enum Kind { MISSING, STRING, NUMBER, BOOLEAN, NULL_VALUE, OTHER, PARAMETERS };
 
     struct Member
     {
         Kind kind = MISSING;
-        QByteArray bytes; // a string's UTF-8 bytes, or a JSON-valued member's text
+        QByteArray bytes; // a string's UTF-8 bytes
         long number = 0;  // a number's value, or 1 and 0 for true and false
+        YDPackageParameters parameters;       // a parameter set
+        std::optional<YDDaemonError> refusal; // why the parameter set cannot be taken
     };
 
     // Parses a request payload; throws YDDaemonError for anything but a JSON object.
@@ -35,8 +42,8 @@ public:
     QString text(const char* name) const;
     // An optional 0/1 or true/false member; absent is false.
     bool flag(const char* name) const;
-    // The JSON text of a JSON-valued member; absent is an empty text.
-    QByteArray json(const char* name) const;
+    // A parameter set; absent is an empty set. Throws the reason the set was refused.
+    YDPackageParameters parameters(const char* name) const;
 
 private:
     QMap<QByteArray, Member> _members;

@@ -12,13 +12,49 @@ YDDaemonRequest YDDaemonRequestParser::parseRequest(char* payload, int length)
     _key.clear();
     _depth = 0;
     _isObject = false;
+    _parameters.reset();
     parse(payload, length);
     return _request;
 }
 
-bool YDDaemonRequestParser::isJsonValued(const QByteArray& key)
+bool YDDaemonRequestParser::isParameterSet(const QByteArray& key)
 {
     return key == YDWireContract::YARL_PARAMS || key == YDWireContract::USER_PARAMS;
+}
+
+template <typename Event>
+bool YDDaemonRequestParser::forwardToParameters(Event event, int nesting)
+{
+    if (!_parameters)
+        return false;
+    // The first refusal is the set's; what follows it is only counted, to find its end.
+    if (!_parametersRefusal) {
+        try {
+            event(*_parameters);
+        } catch (const YDDaemonError& refusal) {
+            _parametersRefusal = refusal;
+        }
+    }
+    _parametersNesting += nesting;
+    if (_parametersNesting == 0)
+        finishParameters();
+    return true;
+}
+
+void YDDaemonRequestParser::finishParameters()
+{
+    YDDaemonRequest::Member member;
+    member.kind = YDDaemonRequest::PARAMETERS;
+    try {
+        if (!_parametersRefusal)
+            member.parameters = _parameters->parameters();
+    } catch (const YDDaemonError& refusal) {
+        _parametersRefusal = refusal;
+    }
+    member.refusal = _parametersRefusal;
+    _request.setMember(_key, member);
+    _key = QByteArray();
+    _parameters.reset();
 }
 
 void YDDaemonRequestParser::setValue(YDDaemonRequest::Kind kind, const QByteArray& bytes, long number)
@@ -35,44 +71,53 @@ void YDDaemonRequestParser::setValue(YDDaemonRequest::Kind kind, const QByteArra
 
 void YDDaemonRequestParser::onKey(char* data, int len)
 {
+    if (forwardToParameters([&](YDParameterParser& set) { set.onKey(data, len); }, 0))
+        return;
     if (_depth != 1)
         return;
     _key = QByteArray(data, len);
-    if (isJsonValued(_key))
-        useAsJson();
+    if (isParameterSet(_key)) {
+        _parameters.emplace(QString::fromLatin1(_key));
+        _parametersRefusal.reset();
+        _parametersNesting = 0;
+    }
 }
 
 void YDDaemonRequestParser::onString(char* data, int len)
 {
-    // A raw value is not NUL-terminated yet: only its length marks its end.
-    const bool raw = _depth == 1 && isJsonValued(_key);
-    setValue(raw ? YDDaemonRequest::JSON_TEXT : YDDaemonRequest::STRING, QByteArray(data, len));
+    if (!forwardToParameters([&](YDParameterParser& set) { set.onString(data, len); }, 0))
+        setValue(YDDaemonRequest::STRING, QByteArray(data, len));
 }
 
 void YDDaemonRequestParser::onNull()
 {
-    setValue(YDDaemonRequest::NULL_VALUE);
+    if (!forwardToParameters([](YDParameterParser& set) { set.onNull(); }, 0))
+        setValue(YDDaemonRequest::NULL_VALUE);
 }
 
 void YDDaemonRequestParser::onFalse()
 {
-    setValue(YDDaemonRequest::BOOLEAN, QByteArray(), 0);
+    if (!forwardToParameters([](YDParameterParser& set) { set.onFalse(); }, 0))
+        setValue(YDDaemonRequest::BOOLEAN, QByteArray(), 0);
 }
 
 void YDDaemonRequestParser::onTrue()
 {
-    setValue(YDDaemonRequest::BOOLEAN, QByteArray(), 1);
+    if (!forwardToParameters([](YDParameterParser& set) { set.onTrue(); }, 0))
+        setValue(YDDaemonRequest::BOOLEAN, QByteArray(), 1);
 }
 
 void YDDaemonRequestParser::onLong(long value)
 {
-    setValue(YDDaemonRequest::NUMBER, QByteArray(), value);
+    if (!forwardToParameters([&](YDParameterParser& set) { set.onLong(value); }, 0))
+        setValue(YDDaemonRequest::NUMBER, QByteArray(), value);
 }
 
-void YDDaemonRequestParser::onDouble(double)
+void YDDaemonRequestParser::onDouble(double value)
 {
     // No argument is a fraction; the member is there, but of no usable type.
-    setValue(YDDaemonRequest::OTHER);
+    if (!forwardToParameters([&](YDParameterParser& set) { set.onDouble(value); }, 0))
+        setValue(YDDaemonRequest::OTHER);
 }
 
 void YDDaemonRequestParser::enterContainer()
@@ -83,6 +128,8 @@ void YDDaemonRequestParser::enterContainer()
 
 void YDDaemonRequestParser::onObjectStart()
 {
+    if (forwardToParameters([](YDParameterParser& set) { set.onObjectStart(); }, 1))
+        return;
     if (_depth == 0)
         _isObject = true;
     enterContainer();
@@ -90,15 +137,18 @@ void YDDaemonRequestParser::onObjectStart()
 
 void YDDaemonRequestParser::onArrayStart()
 {
-    enterContainer();
+    if (!forwardToParameters([](YDParameterParser& set) { set.onArrayStart(); }, 1))
+        enterContainer();
 }
 
 void YDDaemonRequestParser::onObjectEnd()
 {
-    --_depth;
+    if (!forwardToParameters([](YDParameterParser& set) { set.onObjectEnd(); }, -1))
+        --_depth;
 }
 
 void YDDaemonRequestParser::onArrayEnd()
 {
-    --_depth;
+    if (!forwardToParameters([](YDParameterParser& set) { set.onArrayEnd(); }, -1))
+        --_depth;
 }

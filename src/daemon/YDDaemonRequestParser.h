@@ -3,11 +3,14 @@
 
 #include "JsonParser.h"
 #include "YDDaemonRequest.h"
+#include "YDParameterParser.h"
+
+#include <optional>
 
 // Reads a request payload with the event parser. Members of the top-level object become
-// request members; the values of "yarlParams" and "userParams" are taken in raw-value
-// mode, as the JSON text that YDParameterParser reads later. Anything nested deeper is
-// only noted as a container. Syntax errors throw JsonException.
+// request members; the events of the values of "yarlParams" and "userParams" go to a
+// YDParameterParser, so that the parameter sets are read in the same pass. Anything else
+// nested deeper is only noted as a container. Syntax errors throw JsonException.
 class YDDaemonRequestParser : public JsonParser
 {
 public:
@@ -30,12 +33,20 @@ public:
     void onObjectEnd() override;
 
 private:
-    static bool isJsonValued(const QByteArray& key);
+    static bool isParameterSet(const QByteArray& key);
+    // Hands an event to the parameter set being read, if one is: nesting is +1 for a
+    // container's start, -1 for its end, 0 for a scalar. Returns whether it was taken.
+    template <typename Event>
+    bool forwardToParameters(Event event, int nesting);
+    void finishParameters();
     // A value of the top-level object ends the member named by the last key.
     void setValue(YDDaemonRequest::Kind kind, const QByteArray& bytes = QByteArray(), long number = 0);
     void enterContainer();
 
     YDDaemonRequest _request;
+    std::optional<YDParameterParser> _parameters; // the set whose value is being read
+    std::optional<YDDaemonError> _parametersRefusal;
+    int _parametersNesting = 0;
     QByteArray _key;
     int _depth;
     bool _isObject;

@@ -1,6 +1,5 @@
 #include "YDParameterParser.h"
 
-#include "JsonException.h"
 #include "YDDaemonError.h"
 #include "YDPackageFile.h"
 
@@ -17,21 +16,9 @@ const char* const STORED_FORM_SEPARATOR = ";#*";
 
 } // namespace
 
-YDPackageParameters YDParameterParser::read(const QByteArray& json, const QString& what)
+YDParameterParser::YDParameterParser(const QString& what) : _what(what)
 {
-    const QByteArray trimmed = json.trimmed();
-    if (trimmed.isEmpty() || trimmed == "[]")
-        return YDPackageParameters();
-    if (!trimmed.startsWith('{'))
-        refuse(QString("%1 must be a JSON object").arg(what));
-    YDParameterParser parser(what);
-    QByteArray buffer = trimmed;
-    try {
-        parser.parse(buffer.data(), int(buffer.size()));
-    } catch (const JsonException&) {
-        refuse(QString("%1 is not valid JSON").arg(what));
-    }
-    return parser.parameters();
+    startDocument();
 }
 
 void YDParameterParser::onKey(char* data, int len)
@@ -44,22 +31,55 @@ void YDParameterParser::onKey(char* data, int len)
 
 void YDParameterParser::onString(char* data, int len)
 {
+    if (_place != IN_THE_OBJECT)
+        refuseNoObject();
     if (memchr(data, 0, size_t(len)))
         refuse(QString("The value of \"%1\" in %2 holds a NUL byte").arg(_key, _what));
     YDJsonParser::onString(data, len);
 }
 
+void YDParameterParser::onLong(long value)
+{
+    if (_place != IN_THE_OBJECT)
+        refuseNoObject();
+    YDJsonParser::onLong(value);
+}
+
 void YDParameterParser::onObjectStart()
 {
-    if (_rootOpened)
+    if (_place == IN_AN_ARRAY)
+        refuseNoObject();
+    if (_place == IN_THE_OBJECT)
         refuseValue();
-    _rootOpened = true;
+    _place = IN_THE_OBJECT;
     YDJsonParser::onObjectStart();
+}
+
+void YDParameterParser::onArrayStart()
+{
+    if (_place == IN_THE_OBJECT)
+        refuseValue();
+    if (_place == IN_AN_ARRAY)
+        refuseNoObject();
+    _place = IN_AN_ARRAY; // an empty one reads as an empty set
+}
+
+void YDParameterParser::onArrayEnd()
+{
+    // Only the empty top-level array gets here: anything inside it, or an array inside
+    // the object, was refused when it began.
 }
 
 void YDParameterParser::refuseValue() const
 {
+    if (_place != IN_THE_OBJECT)
+        refuseNoObject();
     refuse(QString("The value of \"%1\" in %2 must be a string or an integer").arg(_key, _what));
+}
+
+void YDParameterParser::refuseNoObject() const
+{
+    refuse(QString("%1 must be a JSON object").arg(_what));
 }
 
 QString YDParameterParser::storable(const QString& text) const

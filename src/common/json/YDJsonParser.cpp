@@ -23,6 +23,12 @@ YDJsonParser::YDJsonParser()
 
 void YDJsonParser::parse(char* buf, int len)
 {
+    startDocument();
+    JsonParser::parse(buf, len);
+}
+
+void YDJsonParser::startDocument()
+{
     // Fresh work values, names included: a name left from an earlier document would
     // otherwise label a top-level array of this one.
     _curValue = JsonValue();
@@ -30,7 +36,6 @@ void YDJsonParser::parse(char* buf, int len)
     _jsonValues.clear();
     _state = WaitingForKey;
     _first = true;
-    JsonParser::parse(buf, len);
 }
 
 void YDJsonParser::initState()

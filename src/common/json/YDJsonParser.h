@@ -35,6 +35,9 @@ public:
     void onObjectEnd() override;
 
 protected:
+    // Fresh work values and an empty result, as parse() starts: for a derived reader that
+    // is fed another parser's events instead.
+    void startDocument();
     // Back to waiting for a top-level key; the work values keep their names only.
     void initState();
 

@@ -1,6 +1,5 @@
 #include "Refusal.h"
 #include "YDDaemonRequest.h"
-#include "YDParameterParser.h"
 
 #include <gtest/gtest.h>
 
@@ -15,14 +14,17 @@ TEST(YDDaemonRequestTest, TopLevelMembersBecomeArguments)
     EXPECT_EQ(YDDaemonRequest::OTHER, request.member("nested").kind);
 }
 
-TEST(YDDaemonRequestTest, ParameterMembersArriveAsTheirJsonText)
+// The parameter sets are read in the same pass as the request; a refused set is refused
+// when the command asks for it, so that the other arguments are checked as before.
+TEST(YDDaemonRequestTest, ParameterSetsAreReadWithTheRequest)
 {
     const YDDaemonRequest request = YDDaemonRequest::parse(
-        R"({"cmd":"stage","yarlParams":{"baseUrl":"\/shop","list":[1,{"a":2}]},"userParams" : "x","packagePath":"\/p.zip"})");
-    EXPECT_EQ(R"({"baseUrl":"\/shop","list":[1,{"a":2}]})", request.json("yarlParams"));
-    EXPECT_EQ(R"("x")", request.json("userParams"));
+        R"({"cmd":"stage","yarlParams":{"baseUrl":"\/shop","list":[1,{"a":2}]},"userParams" : {"a":"1"},"packagePath":"\/p.zip"})");
+    EXPECT_EQ("The value of \"list\" in yarlParams must be a string or an integer",
+              refusal([&] { request.parameters("yarlParams"); }));
+    EXPECT_EQ(QStringList({"a=1"}), request.parameters("userParams").toString());
     EXPECT_EQ("/p.zip", request.text("packagePath"));
-    EXPECT_TRUE(request.json("absent").isEmpty());
+    EXPECT_TRUE(request.parameters("absent").toString().isEmpty());
 }
 
 TEST(YDDaemonRequestTest, RequestsThatAreNoUsableObjectAreRefused)
@@ -70,14 +72,24 @@ TEST(YDDaemonRequestTest, TextsWithANulByteAreRefusedByNameRatherThanCut)
               refusal([] { YDDaemonRequest::parse(R"({"cmd":"getStatus\u0000x"})").command(); }));
 }
 
+namespace {
+
+// The userParams of a stage request whose userParams member is json (nothing: no member).
+YDPackageParameters userParams(const QByteArray& json)
+{
+    const QByteArray member = json.isEmpty() ? QByteArray() : ",\"userParams\":" + json;
+    return YDDaemonRequest::parse("{\"cmd\":\"stage\"" + member + "}").parameters("userParams");
+}
+
+} // namespace
+
 TEST(YDDaemonRequestTest, ParameterSetsReadStringsAndIntegers)
 {
     EXPECT_EQ(QStringList({"baseUrl=/shop", "count=3", "name=B\xc3\xbcro"}),
-              YDParameterParser::read(R"({"name":"B\u00fcro","count":3,"baseUrl":"\/shop"})", "yarlParams").toString());
-    EXPECT_EQ(QStringList({"a=2"}), YDParameterParser::read(R"({"a":"1","a":"2"})", "p").toString());
-    EXPECT_TRUE(YDParameterParser::read("", "p").toString().isEmpty());
-    EXPECT_TRUE(YDParameterParser::read(" {} ", "p").toString().isEmpty());
-    EXPECT_TRUE(YDParameterParser::read("[]", "p").toString().isEmpty());
+              userParams(R"({"name":"B\u00fcro","count":3,"baseUrl":"\/shop"})").toString());
+    EXPECT_EQ(QStringList({"a=2"}), userParams(R"({"a":"1","a":"2"})").toString());
+    for (const QByteArray empty : {"", " {} ", "[]", "[ ]"})
+        EXPECT_TRUE(userParams(empty).toString().isEmpty()) << empty.constData();
 }
 
 TEST(YDDaemonRequestTest, ParameterSetsRefuseWhatTheyCannotKeepUnchanged)
@@ -87,9 +99,15 @@ TEST(YDDaemonRequestTest, ParameterSetsRefuseWhatTheyCannotKeepUnchanged)
         const char* reason;
     } cases[] = {
         {"[\"a\"]", "userParams must be a JSON object"},
+        {"[[]]", "userParams must be a JSON object"},
+        {"[{}]", "userParams must be a JSON object"},
         {"\"a\"", "userParams must be a JSON object"},
         {"null", "userParams must be a JSON object"},
-        {"{\"a\":", "userParams is not valid JSON"},
+        {"7", "userParams must be a JSON object"},
+        {"true", "userParams must be a JSON object"},
+        // A set that is no JSON makes the whole request none.
+        {"{\"a\":", "The request is not valid JSON"},
+        {"{\"a\":99999999999}", "The request is not valid JSON"},
         // Values the value tree would drop or put under another member's name.
         {"{\"debug\":true,\"b\":\"x\"}", "The value of \"debug\" in userParams must be a string or an integer"},
         {"{\"a\":null}", "The value of \"a\" in userParams"},
@@ -105,7 +123,18 @@ TEST(YDDaemonRequestTest, ParameterSetsRefuseWhatTheyCannotKeepUnchanged)
         {"{\"baseUrl\":\"\\/nultest\\u0000\\/..\\/..\\/etc\"}", "The value of \"baseUrl\" in userParams holds a NUL byte"},
     };
     for (const auto& c : cases) {
-        const QString text = refusal([&] { YDParameterParser::read(c.json, "userParams"); });
+        const QString text = refusal([&] { userParams(c.json); });
         EXPECT_TRUE(text.contains(c.reason)) << c.json << " -> " << text.toStdString();
     }
+}
+
+// After a refused set the request reads on: its other members are all there.
+TEST(YDDaemonRequestTest, ARefusedSetLeavesTheRestOfTheRequestIntact)
+{
+    const YDDaemonRequest request = YDDaemonRequest::parse(
+        R"({"cmd":"stage","userParams":{"a":null,"b":{"c":[1,2]},"d":"e"},"packagePath":"\/p.zip","yarlParams":{"baseUrl":"\/x"}})");
+    EXPECT_EQ("The value of \"a\" in userParams must be a string or an integer",
+              refusal([&] { request.parameters("userParams"); }));
+    EXPECT_EQ("/p.zip", request.text("packagePath"));
+    EXPECT_EQ(QStringList({"baseUrl=/x"}), request.parameters("yarlParams").toString());
 }
