@@ -9,7 +9,7 @@
 
 class YDDescriptorBuilder;
 
-// Reports the nodes of a descriptor written the common way to a builder, some ten times
+// Reports the nodes of a descriptor written the common way to a builder, about five times
 // quicker than QXmlStreamReader: UTF-8 (declared or not), ASCII names, the five predefined
 // entities and character references, elements, attributes, text, CDATA, comments and
 // processing instructions. It reports the very nodes, texts and attribute values that

@@ -75,6 +75,9 @@ const ScanCase SCAN_CASES[] = {
     {"CRLF line ends in text, CDATA and attribute values",
      "<d>\r\n<name>a\r\nb\rc</name><parameters><parameter id=\"x\r\ny\tz&#13;&#9;\" type=\"string\">"
      "<defaultvalue><![CDATA[1\r\n2]]></defaultvalue></parameter></parameters></d>\r\n", true},
+    {"encoding named in mixed case", "<?xml version=\"1.0\" encoding=\"Utf-8\"?><d><name>\xc3\xa9</name></d>", true},
+    {"names with underscore, dot, hyphen and a prefix", "<d><_a/><a.b/><a-b/><a_:b/><name>x</name></d>", true},
+    {"processing instruction whose target starts with xml", "<d><?xml-stylesheet href='x'?><name>x</name></d>", true},
     {"line ends written as references", "<d>&#13;\n<name>&#13;x&#10;</name>&#13;\n</d>", true},
     {"character references, decimal and hex, beyond the BMP",
      "<d><name>&#65;&#x42;&#x0043;&#x1F6D2;&#160;</name></d>", true},
