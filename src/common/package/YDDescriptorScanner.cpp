@@ -61,6 +61,16 @@ bool onlySpace(std::string_view text)
     return true;
 }
 
+// Text that reads as it is written: printable ASCII without markup or references.
+bool isPlain(std::string_view text)
+{
+    for (char c : text) {
+        if (!is(c, PLAIN_TEXT))
+            return false;
+    }
+    return true;
+}
+
 bool equalsIgnoringCase(std::string_view text, std::string_view expected)
 {
     return text.size() == expected.size() && qstrnicmp(text.data(), expected.data(), text.size()) == 0;
@@ -169,7 +179,7 @@ bool YDDescriptorScanner::elements()
                                       : startTag();
         if (!read)
             return false;
-    } while (!_open.isEmpty());
+    } while (!_open.empty());
     return true;
 }
 
@@ -196,13 +206,13 @@ bool YDDescriptorScanner::attributes()
         Attribute attribute;
         attribute.name = name();
         if (!spaced || attribute.name.empty() || !equals() || !quoted(&attribute.value)
-            || !decode(attribute.value, ATTRIBUTE))
+            || (!isPlain(attribute.value) && !decode(attribute.value, ATTRIBUTE)))
             return false;
         for (const Attribute& other : _attributes) {
             if (other.name == attribute.name)
                 return false;
         }
-        _attributes.append(attribute);
+        _attributes.push_back(attribute);
     }
 }
 
@@ -219,7 +229,7 @@ bool YDDescriptorScanner::reportElement(std::string_view elementName, bool empty
     if (empty)
         _builder.endElement();
     else
-        _open.append(elementName);
+        _open.push_back(elementName);
     return true;
 }
 
@@ -228,9 +238,9 @@ bool YDDescriptorScanner::endTag()
     _at += 2;
     const std::string_view elementName = name();
     skipSpace();
-    if (elementName != _open.last() || !skip(">"))
+    if (elementName != _open.back() || !skip(">"))
         return false;
-    _open.removeLast();
+    _open.pop_back();
     _builder.endElement();
     return true;
 }

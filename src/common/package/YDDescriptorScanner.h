@@ -3,7 +3,6 @@
 
 #include <QByteArray>
 #include <QStringView>
-#include <QVarLengthArray>
 #include <string_view>
 #include <vector>
 
@@ -71,9 +70,10 @@ private:
     const char* _at;
     const char* const _end;
     YDDescriptorBuilder& _builder;
-    // The names of the open elements, innermost last.
-    QVarLengthArray<std::string_view, 64> _open;
-    QVarLengthArray<Attribute, 8> _attributes;
+    // The names of the open elements, innermost last, and the attributes of the last start
+    // tag.
+    std::vector<std::string_view> _open;
+    std::vector<Attribute> _attributes;
     // The last decoded text or attribute value (its first _textSize units), and the last
     // name handed to the builder; they only grow, so a read allocates them once or twice.
     std::vector<char16_t> _text;
