@@ -158,7 +158,7 @@ QList<QByteArray> savedDescriptors()
 // One to three random edits, with the bytes that change what XML means most often.
 QByteArray mutated(QByteArray xml, std::mt19937& random)
 {
-    static const QByteArray BYTES = QByteArray("<>&;/\"'=!?-]:#x\r\n \t\x80\xc3\xa9\xef\xbf\xbd", 28) + '\0';
+    static const QByteArray BYTES = QByteArray("<>&;/\"'=!?-]:#x\r\n \t\x80\xc3\xa9\xef\xbf\xbd") + '\0';
     const int edits = 1 + int(random() % 3);
     for (int i = 0; i < edits; ++i) {
         const qsizetype at = xml.isEmpty() ? 0 : qsizetype(random() % quint32(xml.size()));
