@@ -472,7 +472,10 @@ bool YDDescriptorScanner::character(const char*& at, const char* end, char16_t*&
 {
     static const char32_t SMALLEST[] = {0, 0, 0x80, 0x800, 0x10000};
     const unsigned char lead = static_cast<unsigned char>(*at);
-    const int length = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3 : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
+    const int length = lead >= 0xC2 && lead <= 0xDF ? 2
+        : lead >= 0xE0 && lead <= 0xEF              ? 3
+        : lead >= 0xF0 && lead <= 0xF4              ? 4
+                                                    : 0;
     if (length == 0 || end - at < length)
         return false;
     char32_t codePoint = lead & (0x7F >> length);

@@ -15,12 +15,12 @@ class YDDescriptorBuilder;
 // YDDescriptorStreamParser reports for such a text (line ends and attribute blanks
 // normalized alike).
 //
-// Anything else it declines at once and leaves to YDDescriptorStreamParser: another
-// encoding or a byte order other than UTF-8's, a document type declaration (and so any
-// entity of its own), names beyond ASCII, characters that XML or Qt may refuse, malformed
-// XML of every kind, and a bound of the builder passed. The stream parser then reads the
-// text from the start with a fresh builder, so every failure and its reason are the stream
-// parser's own; the scanner only ever answers texts the stream parser reads well.
+// Anything else it declines where it meets it and leaves to YDDescriptorStreamParser:
+// another encoding or a byte order other than UTF-8's, a document type declaration (and so
+// any entity of its own), names beyond ASCII, characters that XML or Qt may refuse,
+// malformed XML of every kind, and a bound of the builder passed. The stream parser then
+// reads the text from the start with a fresh builder, so every failure and its reason are
+// the stream parser's own; the scanner only ever answers texts the stream parser reads well.
 class YDDescriptorScanner
 {
 public:
