@@ -14,9 +14,9 @@ loading the module (or ZipArchive and SimpleXML) counts; each round takes the me
 few processes per side, as a single process often meets a scheduler pre-emption.
 
 A long-running process that inspects the same package again reads its descriptor once: the
-reader remembers the last descriptor it read. One more row at 100 members inspects two
-packages in turn whose descriptors differ by a comment, so every inspection reads its
-descriptor anew, as for a package not inspected just before.
+reader remembers the last descriptor it read. One more row at 100 members, with a goal of its
+own, inspects two packages in turn whose descriptors differ by a comment, so every inspection
+reads its descriptor anew, as for a package not inspected just before.
 
 ZipArchive runs with TZ=UTC: with TZ unset, glibc's mktime checks /etc/localtime for every
 member libzip converts, a cost of the peer's set-up rather than of reading zips; that
@@ -35,8 +35,10 @@ from benchlib import (QUICK, Row, build_paths, emit_groups, failed, interleaved,
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROUNDS = 3 if QUICK else 15
 SIZES = (100, 2004) if QUICK else (100, 2004, 20004, 60004)
-# Goals per request, TZ=UTC, by member count.
+# Goals per request, TZ=UTC, by member count; and of the two packages inspected in turn,
+# where every inspection reads its descriptor anew.
 REQUEST_GOALS = {100: 0.6, 2004: 0.2}
+ALTERNATE_GOAL = 0.5
 FRESH_SIZES = (100, 2004)
 # The size of the row that inspects two packages in turn.
 ALTERNATE_SIZE = 100
@@ -125,8 +127,8 @@ def per_request_rows(sides, packages):
         goal = REQUEST_GOALS.get(members) if tz else None
         if members == "alternate":
             row = Row(what(ALTERNATE_SIZE, "per request in a running process") + ", two packages in turn",
-                      "ZipArchive + SimpleXML, TZ=UTC (an extra row: every inspection reads its descriptor "
-                      "anew)", "info", "ns")
+                      "ZipArchive + SimpleXML, TZ=UTC (every inspection reads its descriptor anew)", "time", "ns",
+                      ALTERNATE_GOAL)
         elif tz:
             row = Row(what(members, "per request in a running process"), "ZipArchive + SimpleXML, TZ=UTC",
                       "time" if goal else "info", "ns", goal)

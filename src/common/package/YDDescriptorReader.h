@@ -1,20 +1,16 @@
 #ifndef YDDESCRIPTORREADER_H
 #define YDDESCRIPTORREADER_H
 
-#include "YDParameterElement.h"
+#include "YDDescriptorBuilder.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QString>
 
-class QXmlStreamReader;
-
-// Reads a package descriptor in one pass and keeps only what the package object asks for:
-// the texts of name, version/release, icon and eula below the root, and the children of
-// the root's parameters element. Each path step takes the first child element of that
-// name; an element's text is all character data and CDATA inside it, nested elements
-// included, untrimmed; text that is only white space counts as nothing, also when written
-// as character references. Names are matched as written, prefix included: no namespaces.
+// Reads a package descriptor in one pass and keeps only what the package object asks for
+// (YDDescriptorBuilder says what and how). A descriptor written the common way is read by
+// the quick YDDescriptorScanner; anything else, a failure included, by QXmlStreamReader
+// (YDDescriptorStreamParser), which decides every reason given.
 //
 // Time grows with the size of the text and memory with what is kept, whatever the text
 // holds: nesting deeper than MAX_DEPTH and more than MAX_PARAMETERS parameters are
@@ -26,8 +22,8 @@ class QXmlStreamReader;
 class YDDescriptorReader
 {
 public:
-    static const int MAX_DEPTH = 64;
-    static const int MAX_PARAMETERS = 10000;
+    static const int MAX_DEPTH = YDDescriptorBuilder::MAX_DEPTH;
+    static const int MAX_PARAMETERS = YDDescriptorBuilder::MAX_PARAMETERS;
     static const qsizetype REMEMBERED_SIZE = 64 * 1024;
 
     // False, with a reason in errorString, when the text is not well-formed XML or passes a
@@ -47,46 +43,15 @@ public:
     const QList<YDParameterElement>& parameters() const { return _contents.parameters; }
 
 private:
-    enum Role {
-        OTHER, ROOT, NAME, VERSION, RELEASE, ICON, EULA, PARAMETERS, PARAMETER, DEFAULT_VALUE,
-        DESCRIPTION, VALIDATION, ENUMS, OPTION
-    };
-    // What a read keeps.
-    struct Contents
-    {
-        QString name;
-        QString release;
-        QString icon;
-        QString eula;
-        QList<YDParameterElement> parameters;
-    };
+    using Contents = YDDescriptorBuilder::Contents;
     struct LastRead
     {
         QByteArray xml;
         Contents contents;
     };
-    struct Frame
-    {
-        Role role;
-        // The roles of the children already met, one bit each: only the first counts.
-        quint32 childrenSeen;
-    };
 
     static LastRead& lastRead();
     bool parse(const QByteArray& xml);
-    bool startElement(const QXmlStreamReader& xml);
-    Role childRole(Frame& parent, QStringView elementName);
-    bool addParameter(const QXmlStreamReader& xml);
-    bool otherNode();
-    bool roomForParameter();
-    bool fail(const QString& reason);
-    QString* captureTarget(Role role);
-
-    QList<Frame> _stack;
-    // Where character data goes while inside an element whose text is kept, and how deep
-    // that element is.
-    QString* _capture = nullptr;
-    qsizetype _captureDepth = 0;
 
     QString _errorString;
     bool _passedBound = false;

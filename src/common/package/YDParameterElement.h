@@ -20,6 +20,12 @@ struct YDParameterElement
     std::optional<QString> description;
     // The text of every child node of validation/enums, in order.
     QStringList options;
+
+    bool operator==(const YDParameterElement& other) const
+    {
+        return id == other.id && display == other.display && required == other.required && type == other.type
+            && defaultValue == other.defaultValue && description == other.description && options == other.options;
+    }
 };
 
 #endif
