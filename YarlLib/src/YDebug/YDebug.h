@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QFile>
 #include <QString>
+#include <QVarLengthArray>
 #include <QtGlobal>
 #include <cstdio>
 #include <sys/types.h>
@@ -48,6 +49,8 @@ public:
     static const StreamId STDOUT;
     static const StreamId STDERR;
     enum { MAX_SINKS = 50 };
+    // A line up to this many bytes is built inside the statement, without allocating.
+    enum { INLINE_LINE_BYTES = 256 };
 
     // Stream management.
     static StreamId registerStream(const QByteArray& streamName, const char* filename);
@@ -110,6 +113,8 @@ private:
     YDebug& appendText(const QByteArray& bytes);
     void writeLine();
     void printNewLineHeader();
+    void appendTimestamp(bool withMilliseconds);
+    void appendDecimal(qint64 value);
     void appendItem(const char* data, qsizetype size);
     template <typename Integer> YDebug& appendInteger(Integer value);
 
@@ -117,7 +122,7 @@ private:
     debug_level_t _debugLevel;
     bool _movedToNewLine;
     bool _space;
-    QByteArray _content;
+    QVarLengthArray<char, INLINE_LINE_BYTES> _content;
     bool _active;
     bool _hex;
 

@@ -13,7 +13,7 @@
 
 YDebug::YDebugSink::YDebugSink(FILE* fstream, debug_level_t level, const QByteArray& streamName, bool ownsStream)
     : _globalDebugLevel(level), _fstream(fstream), _ownsStream(ownsStream), _streamName(streamName),
-      _rotatable(false), _maxSize(0), _rotationSem(nullptr), _isDummy(false), _ownerUid(uid_t(-1)),
+      _linePrefix('[' + streamName + ' '), _rotatable(false), _maxSize(0), _rotationSem(nullptr), _isDummy(false), _ownerUid(uid_t(-1)),
       _ownerGid(gid_t(-1)), _failureReportedBy(0)
 {
 }
@@ -39,6 +39,29 @@ void YDebug::YDebugSink::closeSink()
     // Only this process's handle goes: the System V semaphore stays for the others.
     delete _rotationSem;
     _rotationSem = nullptr;
+}
+
+// A log file gets the line in one write(2): the stream was opened for appending, so the
+// line lands whole at the end of the file even when other processes write to it too,
+// and no stdio buffer or lock stands in between (the stream's own buffer stays unused).
+// The standard streams go through stdio, in order with whatever else the program prints.
+void YDebug::YDebugSink::writeLine(const char* line, qsizetype size)
+{
+    if (!_ownsStream) {
+        fwrite(line, 1, size_t(size), _fstream);
+        fflush(_fstream);
+        return;
+    }
+    const int fd = fileno(_fstream);
+    while (size > 0) {
+        const ssize_t written = ::write(fd, line, size_t(size));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return;
+        line += written;
+        size -= written;
+    }
 }
 
 // Runs after every written line. The try never waits: while another process checks or
