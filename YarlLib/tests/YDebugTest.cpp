@@ -66,6 +66,20 @@ TEST(YDebug, ItemKinds)
     EXPECT_TRUE(log.contents().endsWith("ERROR]" + expected)) << log.contents().constData();
 }
 
+// Every UTF-16 code unit but NUL, and a surrogate pair: the line holds what
+// QString::toLatin1() makes of them.
+TEST(YDebug, TextItemIsItsLatin1Bytes)
+{
+    QString text;
+    for (char16_t unit = 1; unit != 0; ++unit)
+        text.append(QChar(unit));
+    text += QString::fromUtf8("\xf0\x9f\x98\x80");
+    LogFile log;
+    YDebug::yDebugError(log.id) << text << endl;
+    const QByteArray contents = log.contents();
+    EXPECT_TRUE(contents.mid(contents.indexOf("ERROR] ") + 7) == text.toLatin1() + " \n");
+}
+
 TEST(YDebug, HexModeAndNoSpace)
 {
     LogFile log;

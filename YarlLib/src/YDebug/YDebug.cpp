@@ -4,6 +4,7 @@
 #include "YLocker.h"
 #include "YMutex.h"
 
+#include <QStringEncoder>
 #include <charconv>
 #include <cstring>
 #include <ctime>
@@ -238,10 +239,21 @@ void YDebug::appendDecimal(qint64 value)
 
 void YDebug::appendItem(const char* data, qsizetype size)
 {
+    beginItem();
+    _content.append(data, size);
+    endItem(size);
+}
+
+void YDebug::beginItem()
+{
     if (_movedToNewLine)
         printNewLineHeader();
-    _content.append(data, size);
-    if (size > 0 && data[size - 1] == '\n')
+}
+
+// An item that ends with a newline makes the next one start a new header.
+void YDebug::endItem(qsizetype itemSize)
+{
+    if (itemSize > 0 && _content.back() == '\n')
         _movedToNewLine = true;
     if (_space)
         _content.append(' ');
@@ -253,10 +265,17 @@ YDebug& YDebug::appendText(const char* text)
     return *this;
 }
 
+// Encoded straight into the line, as QString::toLatin1() would: '?' for what Latin-1
+// cannot hold.
 YDebug& YDebug::appendText(const QString& text)
 {
-    QByteArray latin1 = text.toLatin1();
-    appendItem(latin1.constData(), latin1.size());
+    beginItem();
+    QStringEncoder latin1(QStringEncoder::Latin1);
+    const qsizetype start = _content.size();
+    _content.resize(start + latin1.requiredSpace(text.size()));
+    const char* end = latin1.appendToBuffer(_content.data() + start, text);
+    _content.resize(end - _content.constData());
+    endItem(_content.size() - start);
     return *this;
 }
 

@@ -116,6 +116,8 @@ private:
     void appendTimestamp(bool withMilliseconds);
     void appendDecimal(qint64 value);
     void appendItem(const char* data, qsizetype size);
+    void beginItem();
+    void endItem(qsizetype itemSize);
     template <typename Integer> YDebug& appendInteger(Integer value);
 
     YDebugSink* _sink;
