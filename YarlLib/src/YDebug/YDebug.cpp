@@ -18,9 +18,9 @@ const YDebug::StreamId YDebug::STDERR(1);
 
 YDebug::YDebugSink* YDebug::_sinkList[YDebug::MAX_SINKS] = {};
 int YDebug::_nextSink = 2;
-const char* const YDebug::_debugLevelStrings[8] = {
-    "SYSTEM", "ERROR", "WARNING", "NOTICE", "DBG1", "DBG2", "DBG3",
-    "THE_LAST_DEBUG_LEVEL_SHOULD_NOT_BE_USED"};
+const QByteArrayView YDebug::_levelTags[8] = {
+    "SYSTEM] ", "ERROR] ", "WARNING] ", "NOTICE] ", "DBG1] ", "DBG2] ", "DBG3] ",
+    "THE_LAST_DEBUG_LEVEL_SHOULD_NOT_BE_USED] "};
 const char* const YDebug::_TIMESTAMP_FORMAT_WITHOUT_MILLISECONDS = "dd.MM.yyyy hh:mm:ss";
 const char* const YDebug::_TIMESTAMP_FORMAT_WITH_MILLISECONDS = "dd.MM.yyyy hh:mm:ss.zzz";
 const char* YDebug::_timestampFormat = YDebug::_TIMESTAMP_FORMAT_WITHOUT_MILLISECONDS;
@@ -156,9 +156,9 @@ YDebug::YDebugSink* YDebug::createSink(const char* filename, debug_level_t debug
     return sink;
 }
 
-const char* YDebug::levelName(debug_level_t level)
+QByteArrayView YDebug::levelTag(debug_level_t level)
 {
-    return _debugLevelStrings[level + 1];
+    return _levelTags[level + 1];
 }
 
 namespace {
@@ -195,9 +195,8 @@ void YDebug::printNewLineHeader()
         appendDecimal(qint32(pthread_self())); // the thread's handle cut to 32 bits
         _content.append(' ');
     }
-    const char* level = levelName(_debugLevel);
-    _content.append(level, qsizetype(strlen(level)));
-    _content.append("] ", 2);
+    const QByteArrayView level = levelTag(_debugLevel);
+    _content.append(level.data(), level.size());
     _space = true; // after every header, whatever the statement asked before
     _movedToNewLine = false;
 }

@@ -2,6 +2,7 @@
 #define YDEBUG_H
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QFile>
 #include <QString>
 #include <QVarLengthArray>
@@ -106,7 +107,8 @@ private:
     static YDebugSink* getSink(StreamId id);
     static YDebugSink* createSink(FILE* fd, debug_level_t debugLevel, const QByteArray& streamName);
     static YDebugSink* createSink(const char* filename, debug_level_t debugLevel, const QByteArray& streamName);
-    static const char* levelName(debug_level_t level);
+    // The end of a line's header: the level's name and "] ".
+    static QByteArrayView levelTag(debug_level_t level);
 
     YDebug& appendText(const char* text);
     YDebug& appendText(const QString& text);
@@ -130,7 +132,7 @@ private:
 
     static YDebugSink* _sinkList[MAX_SINKS];
     static int _nextSink;
-    static const char* const _debugLevelStrings[8];
+    static const QByteArrayView _levelTags[8];
     static const char* const _TIMESTAMP_FORMAT_WITHOUT_MILLISECONDS;
     static const char* const _TIMESTAMP_FORMAT_WITH_MILLISECONDS;
     static const char* _timestampFormat;

@@ -48,6 +48,7 @@ private:
     void writeWarning(const QString& text);
 
     FILE* _fstream;
+    int _fd; // the stream's descriptor, which a log file's lines are written to
     bool _ownsStream;
     QByteArray _streamName;
     QByteArray _linePrefix;
