@@ -1,11 +1,16 @@
+#include "ChildProcess.h"
+#include "ProcessSignal.h"
 #include "YDebug.h"
 #include "YException.h"
 
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <climits>
 #include <gtest/gtest.h>
+#include <memory>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -61,6 +66,20 @@ TEST(YDebug, ItemKinds)
     EXPECT_TRUE(log.contents().endsWith("ERROR]" + expected)) << log.contents().constData();
 }
 
+// Every UTF-16 code unit but NUL, and a surrogate pair: the line holds what
+// QString::toLatin1() makes of them.
+TEST(YDebug, TextItemIsItsLatin1Bytes)
+{
+    QString text;
+    for (char16_t unit = 1; unit != 0; ++unit)
+        text.append(QChar(unit));
+    text += QString::fromUtf8("\xf0\x9f\x98\x80");
+    LogFile log;
+    YDebug::yDebugError(log.id) << text << endl;
+    const QByteArray contents = log.contents();
+    EXPECT_TRUE(contents.mid(contents.indexOf("ERROR] ") + 7) == text.toLatin1() + " \n");
+}
+
 TEST(YDebug, HexModeAndNoSpace)
 {
     LogFile log;
@@ -70,6 +89,79 @@ TEST(YDebug, HexModeAndNoSpace)
     line.nospace();
     line << 10 << "y" << endl;
     EXPECT_TRUE(log.contents().endsWith("ERROR] 0xff x 0xay\n")) << log.contents().constData();
+}
+
+TEST(YDebug, NumberLimitsInDecimalAndHex)
+{
+    struct Case { bool hex; const char* expected; };
+    const Case cases[] = {
+        {false, "ERROR] -2147483648 4294967295 -9223372036854775808 9223372036854775807 -1 0 \n"},
+        // A negative number keeps its sign after the "0x".
+        {true, "ERROR] 0x-80000000 0xffffffff 0x-8000000000000000 0x7fffffffffffffff 0x-1 0x0 \n"},
+    };
+    for (const Case& c : cases) {
+        LogFile log;
+        YDebug line = YDebug::yDebugError(log.id);
+        line.setHexMode(c.hex) << INT_MIN << UINT_MAX << qint64(LLONG_MIN) << qint64(LLONG_MAX) << -1L << 0 << endl;
+        EXPECT_TRUE(log.contents().endsWith(c.expected)) << log.contents().constData();
+    }
+}
+
+TEST(YDebug, LineEndsAtItsFirstNulByte)
+{
+    LogFile log;
+    YDebug::yDebugError(log.id) << QByteArray("before\0after", 12) << "more" << endl;
+    YDebug::yDebugError(log.id) << "next" << endl;
+    QList<QByteArray> lines = log.contents().split('\n');
+    ASSERT_EQ(3, lines.size()) << log.contents().constData();
+    EXPECT_TRUE(lines[0].endsWith("ERROR] before")) << lines[0].constData();
+    EXPECT_TRUE(lines[1].endsWith("ERROR] next ")) << lines[1].constData();
+}
+
+TEST(YDebug, LongLinesAreWrittenWhole)
+{
+    for (int length : {int(YDebug::INLINE_LINE_BYTES) - 40, int(YDebug::INLINE_LINE_BYTES), 100000}) {
+        LogFile log;
+        const QByteArray item(length, 'x');
+        YDebug::yDebugError(log.id) << item << item << endl;
+        const QByteArray contents = log.contents();
+        const qsizetype body = contents.indexOf("ERROR] ") + 7;
+        expectMatches(QString(HEADER) + R"(ERROR\] )", contents.left(body));
+        EXPECT_TRUE(contents.mid(body) == item + ' ' + item + " \n") << "items of " << length << " bytes";
+    }
+}
+
+// Lines far longer than a stdio buffer, from processes writing one log at once: each
+// line lands whole, never mixed with another process's bytes.
+TEST(YDebug, LinesOfProcessesWritingOneLogNeverInterleave)
+{
+    const int writers = 4;
+    const int linesPerWriter = 100;
+    const int lineLength = 20000;
+    LogFile log;
+    ProcessSignal start;
+    std::vector<std::unique_ptr<ChildProcess>> children;
+    for (int w = 0; w < writers; ++w) {
+        children.push_back(std::make_unique<ChildProcess>([&, w] {
+            const QByteArray text(lineLength, char('a' + w));
+            if (!start.wait())
+                return 1;
+            for (int n = 0; n < linesPerWriter; ++n)
+                YDebug::yDebugError(log.id) << text << endl;
+            return 0;
+        }));
+    }
+    start.post(writers);
+    for (auto& child : children)
+        ASSERT_EQ(0, child->exitCode());
+
+    QList<QByteArray> lines = log.contents().split('\n');
+    ASSERT_EQ(QByteArray(), lines.takeLast());
+    ASSERT_EQ(writers * linesPerWriter, lines.size());
+    const QRegularExpression wholeLine(QString("\\A") + HEADER + R"(ERROR\] ([a-d])\1{)"
+                                       + QString::number(lineLength - 1) + R"(} \z)");
+    for (const QByteArray& line : lines)
+        ASSERT_TRUE(wholeLine.match(QString::fromLatin1(line)).hasMatch()) << line.left(200).constData();
 }
 
 TEST(YDebug, NewlineInsideAnItemStartsANewHeader)

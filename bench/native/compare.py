@@ -27,6 +27,8 @@ ROWS = [
      "fileLine", "bareWrite", "time", 1.3),
     ("Log statement, one line to a file with rotation on (no rotation due)",
      "fileLineWithRotation", "fileLine", "added", 1000.0),
+    ("Log statement, one line to a file with rotation on (no rotation due), its check included",
+     "fileLineWithRotation", "bareWrite", "time", 1.3),
     ("YDApplicationVersion::store of a new version (file, autocommit)",
      "storeNewVersion", "storeNewVersionPlain", "time", 1.2),
     ("YDApplicationVersion::getByApplicationId, 100 versions with the same parameters",

@@ -9,7 +9,7 @@ namespace {
 
 const int APPLICATION_ID = 17;
 // Large enough that no rotation happens during a run: each line pays for the check
-// only (semaphore try, file size, release).
+// only (the file's size; the semaphore is taken only past the limit).
 const int ROTATION_SIZE_MB = 1024;
 
 void logLine(YDebug::StreamId stream)

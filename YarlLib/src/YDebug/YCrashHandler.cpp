@@ -39,8 +39,10 @@ YDebug& location(YDebug& debug, int line)
     return debug << "[" << __FILE__ << ":" << line << "(" << "sig_handler" << ")" << "]";
 }
 
-// Uses the normal logging path (allocation, stdio): acceptable only because the
-// process is going down anyway.
+// Uses the normal logging path: a line of up to YDebug::INLINE_LINE_BYTES is built
+// without allocating and reaches a log file in one write(2), but the time stamp's
+// localtime_r (once a second) and backtrace_symbols are not async-signal-safe:
+// acceptable only because the process is going down anyway.
 void sig_handler(int signum, siginfo_t* info, void* context)
 {
     YDebug error = yDebugError(streamForCrash);

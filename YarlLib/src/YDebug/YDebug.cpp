@@ -4,6 +4,9 @@
 #include "YLocker.h"
 #include "YMutex.h"
 
+#include <QStringEncoder>
+#include <charconv>
+#include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <pthread.h>
@@ -15,9 +18,9 @@ const YDebug::StreamId YDebug::STDERR(1);
 
 YDebug::YDebugSink* YDebug::_sinkList[YDebug::MAX_SINKS] = {};
 int YDebug::_nextSink = 2;
-const char* const YDebug::_debugLevelStrings[8] = {
-    "SYSTEM", "ERROR", "WARNING", "NOTICE", "DBG1", "DBG2", "DBG3",
-    "THE_LAST_DEBUG_LEVEL_SHOULD_NOT_BE_USED"};
+const QByteArrayView YDebug::_levelTags[8] = {
+    "SYSTEM] ", "ERROR] ", "WARNING] ", "NOTICE] ", "DBG1] ", "DBG2] ", "DBG3] ",
+    "THE_LAST_DEBUG_LEVEL_SHOULD_NOT_BE_USED] "};
 const char* const YDebug::_TIMESTAMP_FORMAT_WITHOUT_MILLISECONDS = "dd.MM.yyyy hh:mm:ss";
 const char* const YDebug::_TIMESTAMP_FORMAT_WITH_MILLISECONDS = "dd.MM.yyyy hh:mm:ss.zzz";
 const char* YDebug::_timestampFormat = YDebug::_TIMESTAMP_FORMAT_WITHOUT_MILLISECONDS;
@@ -153,56 +156,103 @@ YDebug::YDebugSink* YDebug::createSink(const char* filename, debug_level_t debug
     return sink;
 }
 
-const char* YDebug::levelName(debug_level_t level)
+QByteArrayView YDebug::levelTag(debug_level_t level)
 {
-    return _debugLevelStrings[level + 1];
+    return _levelTags[level + 1];
+}
+
+namespace {
+
+// "0x", a sign and up to 64 binary digits.
+const int NUMBER_BYTES = 2 + 1 + 64;
+
+// Decimal, or "0x" and lowercase hexadecimal digits; a negative value has its sign
+// after the "0x". Returns the length.
+template <typename Integer>
+qsizetype formatNumber(char (&text)[NUMBER_BYTES], Integer value, bool hex)
+{
+    char* first = text;
+    if (hex) {
+        *first++ = '0';
+        *first++ = 'x';
+    }
+    return std::to_chars(first, text + NUMBER_BYTES, value, hex ? 16 : 10).ptr - text;
+}
+
+} // namespace
+
+// "[<stream> dd.MM.yyyy hh:mm:ss[.zzz] [p<pid>/t<thread> ]<LEVEL>] "
+void YDebug::printNewLineHeader()
+{
+    const QByteArray& prefix = _sink->getLinePrefix();
+    _content.append(prefix.constData(), prefix.size());
+    appendTimestamp(_timestampFormat == _TIMESTAMP_FORMAT_WITH_MILLISECONDS);
+    _content.append(' ');
+    if (_printProcessIdAndThreadId) {
+        _content.append('p');
+        appendDecimal(getpid());
+        _content.append("/t", 2);
+        appendDecimal(qint32(pthread_self())); // the thread's handle cut to 32 bits
+        _content.append(' ');
+    }
+    const QByteArrayView level = levelTag(_debugLevel);
+    _content.append(level.data(), level.size());
+    _space = true; // after every header, whatever the statement asked before
+    _movedToNewLine = false;
 }
 
 // "dd.MM.yyyy hh:mm:ss" with ".zzz" when milliseconds are on. The date part is
 // formatted once per second: a line header is written for every log line.
-static void appendTimestamp(QByteArray& out, bool withMilliseconds)
+void YDebug::appendTimestamp(bool withMilliseconds)
 {
-    static thread_local time_t cachedSecond = -1;
-    static thread_local char cachedText[32];
+    // One thread-local object: in a shared library every access to one costs a call.
+    struct CachedSecond
+    {
+        time_t second = -1;
+        qsizetype length = 0;
+        char text[32];
+    };
+    static thread_local CachedSecond cached;
 
     struct timeval now;
     gettimeofday(&now, nullptr);
-    if (now.tv_sec != cachedSecond) {
+    if (now.tv_sec != cached.second) {
         struct tm local;
         localtime_r(&now.tv_sec, &local);
-        strftime(cachedText, sizeof cachedText, "%d.%m.%Y %H:%M:%S", &local);
-        cachedSecond = now.tv_sec;
+        cached.length = qsizetype(strftime(cached.text, sizeof cached.text, "%d.%m.%Y %H:%M:%S", &local));
+        cached.second = now.tv_sec;
     }
-    out.append(cachedText);
+    _content.append(cached.text, cached.length);
     if (withMilliseconds) {
-        char millis[8];
-        snprintf(millis, sizeof millis, ".%03d", int(now.tv_usec / 1000));
-        out.append(millis);
+        const int millis = int(now.tv_usec / 1000);
+        const char text[4] = {'.', char('0' + millis / 100), char('0' + millis / 10 % 10), char('0' + millis % 10)};
+        _content.append(text, sizeof text);
     }
 }
 
-void YDebug::printNewLineHeader()
+void YDebug::appendDecimal(qint64 value)
 {
-    _space = false;
-    _content.append('[').append(_sink->getStreamName()).append(' ');
-    appendTimestamp(_content, _timestampFormat == _TIMESTAMP_FORMAT_WITH_MILLISECONDS);
-    _content.append(' ');
-    if (_printProcessIdAndThreadId) {
-        _content.append(QString("p%1/t%2").arg(int(getpid())).arg(qint32(pthread_self())).toLatin1());
-        _content.append(' ');
-    }
-    _content.append(levelName(_debugLevel)).append(']');
-    _space = true;
-    _content.append(' ');
-    _movedToNewLine = false;
+    char text[NUMBER_BYTES];
+    _content.append(text, formatNumber(text, value, false));
 }
 
 void YDebug::appendItem(const char* data, qsizetype size)
 {
+    beginItem();
+    _content.append(data, size);
+    endItem(size);
+}
+
+void YDebug::beginItem()
+{
     if (_movedToNewLine)
         printNewLineHeader();
-    _content.append(data, size);
-    if (size > 0 && data[size - 1] == '\n')
+}
+
+// An item that ends with a newline makes the next one start a new header.
+void YDebug::endItem(qsizetype itemSize)
+{
+    if (itemSize > 0 && _content.back() == '\n')
         _movedToNewLine = true;
     if (_space)
         _content.append(' ');
@@ -214,10 +264,17 @@ YDebug& YDebug::appendText(const char* text)
     return *this;
 }
 
+// Encoded straight into the line, as QString::toLatin1() would: '?' for what Latin-1
+// cannot hold.
 YDebug& YDebug::appendText(const QString& text)
 {
-    QByteArray latin1 = text.toLatin1();
-    appendItem(latin1.constData(), latin1.size());
+    beginItem();
+    QStringEncoder latin1(QStringEncoder::Latin1);
+    const qsizetype start = _content.size();
+    _content.resize(start + latin1.requiredSpace(text.size()));
+    const char* end = latin1.appendToBuffer(_content.data() + start, text);
+    _content.resize(end - _content.constData());
+    endItem(_content.size() - start);
     return *this;
 }
 
@@ -230,8 +287,8 @@ YDebug& YDebug::appendText(const QByteArray& bytes)
 template <typename Integer>
 YDebug& YDebug::appendInteger(Integer value)
 {
-    QByteArray text = _hex ? "0x" + QByteArray::number(value, 16) : QByteArray::number(value);
-    appendItem(text.constData(), text.size());
+    char text[NUMBER_BYTES];
+    appendItem(text, formatNumber(text, value, _hex));
     return *this;
 }
 
@@ -239,10 +296,15 @@ template YDebug& YDebug::appendInteger<int>(int);
 template YDebug& YDebug::appendInteger<unsigned int>(unsigned int);
 template YDebug& YDebug::appendInteger<qint64>(qint64);
 
+// The line ends at its first NUL byte, if any, as it always has; the sink writes it
+// with its newline in one piece.
 void YDebug::writeLine()
 {
-    fprintf(_sink->getFStream(), "%s\n", _content.constData());
-    fflush(_sink->getFStream());
+    const char* nul = static_cast<const char*>(memchr(_content.constData(), '\0', size_t(_content.size())));
+    if (nul)
+        _content.resize(nul - _content.constData());
+    _content.append('\n');
+    _sink->writeLine(_content.constData(), _content.size());
     _content.clear();
     _sink->reportFlushed();
 }

@@ -2,8 +2,10 @@
 #define YDEBUG_H
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QFile>
 #include <QString>
+#include <QVarLengthArray>
 #include <QtGlobal>
 #include <cstdio>
 #include <sys/types.h>
@@ -48,6 +50,8 @@ public:
     static const StreamId STDOUT;
     static const StreamId STDERR;
     enum { MAX_SINKS = 50 };
+    // A line up to this many bytes is built inside the statement, without allocating.
+    enum { INLINE_LINE_BYTES = 256 };
 
     // Stream management.
     static StreamId registerStream(const QByteArray& streamName, const char* filename);
@@ -103,27 +107,32 @@ private:
     static YDebugSink* getSink(StreamId id);
     static YDebugSink* createSink(FILE* fd, debug_level_t debugLevel, const QByteArray& streamName);
     static YDebugSink* createSink(const char* filename, debug_level_t debugLevel, const QByteArray& streamName);
-    static const char* levelName(debug_level_t level);
+    // The end of a line's header: the level's name and "] ".
+    static QByteArrayView levelTag(debug_level_t level);
 
     YDebug& appendText(const char* text);
     YDebug& appendText(const QString& text);
     YDebug& appendText(const QByteArray& bytes);
     void writeLine();
     void printNewLineHeader();
+    void appendTimestamp(bool withMilliseconds);
+    void appendDecimal(qint64 value);
     void appendItem(const char* data, qsizetype size);
+    void beginItem();
+    void endItem(qsizetype itemSize);
     template <typename Integer> YDebug& appendInteger(Integer value);
 
     YDebugSink* _sink;
     debug_level_t _debugLevel;
     bool _movedToNewLine;
     bool _space;
-    QByteArray _content;
+    QVarLengthArray<char, INLINE_LINE_BYTES> _content;
     bool _active;
     bool _hex;
 
     static YDebugSink* _sinkList[MAX_SINKS];
     static int _nextSink;
-    static const char* const _debugLevelStrings[8];
+    static const QByteArrayView _levelTags[8];
     static const char* const _TIMESTAMP_FORMAT_WITHOUT_MILLISECONDS;
     static const char* const _TIMESTAMP_FORMAT_WITH_MILLISECONDS;
     static const char* _timestampFormat;

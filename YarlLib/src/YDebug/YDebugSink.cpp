@@ -12,9 +12,9 @@
 #include <unistd.h>
 
 YDebug::YDebugSink::YDebugSink(FILE* fstream, debug_level_t level, const QByteArray& streamName, bool ownsStream)
-    : _globalDebugLevel(level), _fstream(fstream), _ownsStream(ownsStream), _streamName(streamName),
-      _rotatable(false), _maxSize(0), _rotationSem(nullptr), _isDummy(false), _ownerUid(uid_t(-1)),
-      _ownerGid(gid_t(-1)), _failureReportedBy(0)
+    : _globalDebugLevel(level), _fstream(fstream), _fd(fstream ? fileno(fstream) : -1), _ownsStream(ownsStream),
+      _streamName(streamName), _linePrefix('[' + streamName + ' '), _rotatable(false), _maxSize(0),
+      _rotationSem(nullptr), _isDummy(false), _ownerUid(uid_t(-1)), _ownerGid(gid_t(-1)), _failureReportedBy(0)
 {
 }
 
@@ -35,10 +35,33 @@ void YDebug::YDebugSink::closeSink()
     if (_fstream && _ownsStream)
         fclose(_fstream);
     _fstream = nullptr;
+    _fd = -1;
     _handleToCheckSize.close();
     // Only this process's handle goes: the System V semaphore stays for the others.
     delete _rotationSem;
     _rotationSem = nullptr;
+}
+
+// A log file gets the line in one write(2): the stream was opened for appending, so the
+// line lands whole at the end of the file even when other processes write to it too,
+// and no stdio buffer or lock stands in between (the stream's own buffer stays unused).
+// The standard streams go through stdio, in order with whatever else the program prints.
+void YDebug::YDebugSink::writeLine(const char* line, qsizetype size)
+{
+    if (!_ownsStream) {
+        fwrite(line, 1, size_t(size), _fstream);
+        fflush(_fstream);
+        return;
+    }
+    while (size > 0) {
+        const ssize_t written = ::write(_fd, line, size_t(size));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return;
+        line += written;
+        size -= written;
+    }
 }
 
 // Runs after every written line. The try never waits: while another process checks or
@@ -108,8 +131,8 @@ bool YDebug::YDebugSink::setOwner(uid_t uid, gid_t gid)
         return true;
     // The directory belongs to the user the file is given to, who may have put a link
     // there: only the regular file this process has open is given, through its handle.
-    const int err = isOpenFileAtPath(fileno(_fstream)) ? 0 : ELOOP;
-    if (err != 0 || ::fchown(fileno(_fstream), uid, gid) != 0) {
+    const int err = isOpenFileAtPath(_fd) ? 0 : ELOOP;
+    if (err != 0 || ::fchown(_fd, uid, gid) != 0) {
         writeWarning(QStringLiteral("Cannot give the log file %1 to uid %2 gid %3: %4")
                          .arg(QString::fromLocal8Bit(_sinkFilePath))
                          .arg(qint64(uid))
@@ -181,7 +204,7 @@ bool YDebug::YDebugSink::rotateLogFile()
     }
     // Another file put in the log's place (a link planted in the log directory) is never
     // copied or emptied, least of all by a root master.
-    if (!isOpenFileAtPath(log.handle()) || !isOpenFileAtPath(fileno(_fstream))) {
+    if (!isOpenFileAtPath(log.handle()) || !isOpenFileAtPath(_fd)) {
         _rotationError = QStringLiteral("%1 is no longer the log file this process writes").arg(path);
         return false;
     }

@@ -20,8 +20,10 @@ public:
     }
 
     void closeSink();
-    FILE* getFStream() const { return _fstream; }
-    const QByteArray& getStreamName() const { return _streamName; }
+    // Writes one whole line, newline included.
+    void writeLine(const char* line, qsizetype size);
+    // "[<stream name> ", the start of every line's header.
+    const QByteArray& getLinePrefix() const { return _linePrefix; }
     void setFilePath(const QByteArray& path) { _sinkFilePath = path; }
     bool isDummy() const { return _isDummy; }
 
@@ -46,8 +48,10 @@ private:
     void writeWarning(const QString& text);
 
     FILE* _fstream;
+    int _fd; // the stream's descriptor, which a log file's lines are written to
     bool _ownsStream;
     QByteArray _streamName;
+    QByteArray _linePrefix;
     QByteArray _sinkFilePath;
     bool _rotatable;
     qint32 _maxSize;
