@@ -277,6 +277,52 @@ TEST_F(ZipExtractorTest, DamagedMemberNeverReplacesAnExistingFile)
     EXPECT_EQ(QStringList({"file.txt"}), treeBelow(target));
 }
 
+// In a directory the extraction creates, a new file is written in place; a name written
+// twice, a damaged member and a file over a directory still behave as they do anywhere.
+TEST_F(ZipExtractorTest, MembersInDirectoriesTheExtractionCreated)
+{
+    const auto timed = [](const QByteArray& name, const QByteArray& data, time_t time) {
+        Entry entry = entryWith(name, data);
+        entry.modificationTime = time;
+        return entry;
+    };
+    Entry damaged = entryWith("new/file.txt", "bad data");
+    damaged.recordedCrc = 0x12345678;
+    Entry directory = entryWith("new/file.txt/", "");
+    directory.unixMode = S_IFDIR | 0755;
+    const struct Case
+    {
+        const char* what;
+        QList<Entry> members;
+        QString error; // empty: the extraction succeeds
+        QStringList tree;
+        QByteArray contents; // of new/file.txt, when it is a file
+    } cases[] = {
+        {"a newer member of the same name replaces the first", {timed("new/file.txt", "older", 1500000000),
+         timed("new/file.txt", "newer", 1600000000)}, "", {"new", "new/file.txt"}, "newer"},
+        {"an older member of the same name is skipped", {timed("new/file.txt", "newer", 1600000000),
+         timed("new/file.txt", "older", 1500000000)}, "", {"new", "new/file.txt"}, "newer"},
+        {"a damaged member leaves no file", {damaged},
+         "cannot extract new/file.txt: the member fails its CRC check", {"new"}, ""},
+        {"a file does not replace a directory", {directory, entryWith("new/file.txt", "file")},
+         "cannot replace new/file.txt: Is a directory", {"new", "new/file.txt"}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(target).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(target));
+        TestZipWriter archive;
+        for (const Entry& member : c.members)
+            archive.add(member);
+        EXPECT_EQ(c.error.isEmpty(), extract(archive, "new/*"));
+        EXPECT_EQ(c.error, extractor.errorString());
+        EXPECT_EQ(c.tree, treeBelow(target));
+        if (!c.contents.isEmpty()) {
+            EXPECT_EQ(c.contents, readFile(target + "/new/file.txt"));
+        }
+    }
+}
+
 TEST_F(ZipExtractorTest, MemberAboveTheSizeBoundIsRefusedBeforeAnythingIsWritten)
 {
     Entry big = entryWith("eula.txt", QByteArray());
