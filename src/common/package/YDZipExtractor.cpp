@@ -144,6 +144,7 @@ bool YDZipExtractor::extract(const QString& pattern, const QString& targetDir)
     _errorString.clear();
     _extractedBytes = 0;
     _extractedMembers = 0;
+    _lastDosTime.reset();
     const YDFileDescriptor target(
         ::open(QFile::encodeName(targetDir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!target.isValid())
@@ -315,7 +316,7 @@ bool YDZipExtractor::extractMember(YDZipArchive& archive, const YDZipArchive::Me
     // Like "unzip -u": a file that is at least as new as the member is kept.
     struct stat existing;
     if (fstatat(directory.fd, fileName.constData(), &existing, AT_SYMLINK_NOFOLLOW) == 0
-        && S_ISREG(existing.st_mode) && existing.st_mtime >= member.modificationTime())
+        && S_ISREG(existing.st_mode) && existing.st_mtime >= modificationTime(member))
         return true;
     return replaceFile(archive, member, directory.fd, fileName);
 }
@@ -360,11 +361,23 @@ bool YDZipExtractor::writeContents(YDZipArchive& archive, const YDZipArchive::Me
     // Permissions as stored, minus set-id and sticky bits, and always readable by us.
     if (member.unixMode && fchmod(file, (*member.unixMode & 0777) | 0600) != 0)
         return fail(QString("cannot set the permissions of %1: %2").arg(printable(member.name), strerror(errno)));
-    const time_t modified = member.modificationTime();
+    const time_t modified = modificationTime(member);
     const struct timespec times[2] = {{modified, 0}, {modified, 0}};
     if (futimens(file, times) != 0)
         return fail(QString("cannot set the time of %1: %2").arg(printable(member.name), strerror(errno)));
     return true;
+}
+
+// A DOS time is local time, and mktime looks at the zone file on every call; the members of
+// an archive mostly share a few times, so the last one converted is kept for the extraction.
+time_t YDZipExtractor::modificationTime(const YDZipArchive::Member& member)
+{
+    if (member.unixModificationTime)
+        return member.modificationTime();
+    const quint32 dosTime = quint32(member.dosDate) << 16 | member.dosTime;
+    if (!_lastDosTime || _lastDosTime->first != dosTime)
+        _lastDosTime = std::make_pair(dosTime, member.modificationTime());
+    return _lastDosTime->second;
 }
 
 // Removes a file that was not written whole; false, for the failure already recorded.

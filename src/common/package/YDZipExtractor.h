@@ -10,6 +10,8 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
 
 class YDExtractionDirectories;
 
@@ -106,6 +108,7 @@ private:
                      const QByteArray& fileName);
     bool writeContents(YDZipArchive& archive, const YDZipArchive::Member& member, int file);
     static bool discard(int directory, const QByteArray& fileName);
+    time_t modificationTime(const YDZipArchive::Member& member);
     YDFileDescriptor createTemporaryFile(int directory, QByteArray* fileName);
 
     QString _archivePath;
@@ -118,6 +121,8 @@ private:
     quint64 _maxExtractedMembers;
     quint64 _extractedBytes = 0;
     quint64 _extractedMembers = 0;
+    // The last DOS time converted in this extraction, and its time_t.
+    std::optional<std::pair<quint32, time_t>> _lastDosTime;
     std::unique_ptr<YDZipArchive> _archive;
     // Every entry in directory order, filled by the first complete walk of a kept archive.
     QList<IndexEntry> _index;

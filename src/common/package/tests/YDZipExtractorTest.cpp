@@ -200,6 +200,28 @@ TEST_F(ZipExtractorTest, ReplacesOnlyFilesThatAreOlderThanTheMember)
     EXPECT_EQ("newer", readFile(target + "/file.txt"));
 }
 
+// A small deflated member is read along with its local header, whose extra fields may
+// be longer than the reader's guess, or reach the end of the file.
+TEST_F(ZipExtractorTest, ReadsMembersWhateverTheirLocalExtraFields)
+{
+    const QByteArray data = QByteArray("local extra ") + QByteArray(5000, 'e');
+    for (const int extraSize : {0, 4, 64, 68, 300, 4000}) {
+        for (const bool deflate : {true, false}) {
+            SCOPED_TRACE(testing::Message() << extraSize << " bytes of local extra, deflated " << deflate);
+            Entry member = entryWith("docs/eula.txt", data);
+            member.deflate = deflate;
+            member.localExtra = QByteArray(extraSize, '\0');
+            TestZipWriter archive;
+            archive.add(member).add("z.txt", "z");
+            QDir(target).removeRecursively();
+            ASSERT_TRUE(QDir().mkpath(target));
+            ASSERT_TRUE(extract(archive, "*")) << extractor.errorString().toStdString();
+            EXPECT_EQ(data, readFile(target + "/docs/eula.txt"));
+            EXPECT_EQ("z", readFile(target + "/z.txt"));
+        }
+    }
+}
+
 TEST_F(ZipExtractorTest, ReadsZip64Records)
 {
     Entry member = entryWith("docs/eula.txt", "zip64 terms");
