@@ -13,7 +13,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BENCH_BUILD_DIR:-$root/build-bench}
 quick=${BENCH_QUICK:-0}
 [ "${1:-}" = "--quick" ] && quick=1
-all_parts="sockets daemon package startup native fleet"
+all_parts="sockets daemon package startup native fleet stage"
 parts=${BENCH_PARTS:-$all_parts}
 
 [ "${BENCH_SKIP_SETUP:-0}" = 1 ] || bash "$root/bench/setup.sh" >&2
