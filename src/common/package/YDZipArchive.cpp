@@ -188,6 +188,11 @@ bool YDZipArchive::open()
     return readEndRecord();
 }
 
+void YDZipArchive::readAhead()
+{
+    posix_fadvise(_fd.get(), 0, off_t(_directoryOffset), POSIX_FADV_WILLNEED);
+}
+
 // The end record normally closes the file, so a short tail is read first; only an archive
 // with a long comment needs the longest tail that the record can hide in.
 bool YDZipArchive::readEndRecord()

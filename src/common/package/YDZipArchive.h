@@ -61,6 +61,9 @@ public:
     // Opens the file and reads the end record. False when the file cannot be read or is
     // no zip archive.
     bool open();
+    // Asks the system to read the members' data in the background, for a reader that goes
+    // through most of them: reading from disk then overlaps with what the reader does.
+    void readAhead();
     // The next central directory entry. False after the last one, and on a damaged entry,
     // which leaves a reason in errorString.
     bool nextMember(Member* member);

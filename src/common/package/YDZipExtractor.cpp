@@ -150,6 +150,9 @@ bool YDZipExtractor::extract(const QString& pattern, const QString& targetDir)
     if (!target.isValid())
         return fail(QString("cannot open %1: %2").arg(targetDir, strerror(errno)));
     int matched = 0;
+    if (!openArchive())
+        return false;
+    _archive->readAhead();
     YDExtractionDirectories directories(target.get());
     const bool extracted = forEachMatch(pattern, false, [&](YDZipArchive& archive, const YDZipArchive::Member& member) {
         return extractMember(archive, member, directories);
