@@ -8,7 +8,8 @@
 namespace {
 
 // Bounds the descriptors kept open: a package of many directories starts over now and then.
-const size_t MAX_OPEN_DIRECTORIES = 128;
+// Zip writers store a directory's members together, so a few suffice.
+const size_t MAX_OPEN_DIRECTORIES = 32;
 
 QString printable(const QByteArray& name)
 {
@@ -40,6 +41,11 @@ YDExtractionDirectories::Directory YDExtractionDirectories::open(const QList<QBy
         current = enter(current.fd, component);
         if (current.fd < 0)
             return current;
+        // Entered again after the descriptors were let go, it is still the one created.
+        if (current.createdHere)
+            _created.insert(prefix);
+        else
+            current.createdHere = _created.count(prefix) > 0;
         _open.emplace(prefix, Entry{YDFileDescriptor(current.fd), current.createdHere});
     }
     return current;

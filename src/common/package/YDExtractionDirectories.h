@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 #include <unordered_map>
+#include <unordered_set>
 
 // The directories below one target directory that an extraction writes into. Each is
 // created when missing and entered without following symbolic links, once: its descriptor
@@ -42,6 +43,8 @@ private:
     int _targetDir;
     // By the path below the target, components joined with '/'.
     std::unordered_map<QByteArray, Entry> _open;
+    // Every directory this extraction created, by the same paths.
+    std::unordered_set<QByteArray> _created;
     QString _errorString;
 };
 

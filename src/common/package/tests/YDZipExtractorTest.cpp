@@ -345,6 +345,26 @@ TEST_F(ZipExtractorTest, MembersInDirectoriesTheExtractionCreated)
     }
 }
 
+// More directories than the extraction keeps open, and members that go back to early ones.
+TEST_F(ZipExtractorTest, ManyDirectoriesInAnyOrder)
+{
+    TestZipWriter archive;
+    QStringList expected;
+    for (const int round : {0, 1}) {
+        for (int directory = 0; directory < 100; ++directory) {
+            const QByteArray name = "tree/d" + QByteArray::number(directory) + "/f" + QByteArray::number(round);
+            archive.add(entryWith(name, name));
+            expected << QString::fromLatin1(name);
+        }
+        archive.add(entryWith("tree/top" + QByteArray::number(round), "top"));
+        expected << "tree/top" + QString::number(round);
+    }
+    ASSERT_TRUE(extract(archive, "tree/*")) << extractor.errorString().toStdString();
+    for (const QString& name : expected)
+        EXPECT_EQ(name.startsWith("tree/top") ? QByteArray("top") : name.toLatin1(), readFile(target + "/" + name)) << name.toStdString();
+    EXPECT_EQ(qsizetype(1 + 100 + expected.size()), treeBelow(target).size());
+}
+
 TEST_F(ZipExtractorTest, MemberAboveTheSizeBoundIsRefusedBeforeAnythingIsWritten)
 {
     Entry big = entryWith("eula.txt", QByteArray());
