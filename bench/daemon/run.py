@@ -43,8 +43,9 @@ WINDOW = 0.3 if QUICK else 2.0
 # 10000" adds the largest (filling the registry takes about 40 ms a product).
 PRODUCT_SIZES = tuple(int(n) for n in os.environ.get(
     "BENCH_DAEMON_PRODUCTS", "10 100" if QUICK else "10 100 1000").split())
-# About 4 to 8 s of stage on two CPUs, below the daemon's member quota.
-STAGE_MEMBERS = int(os.environ.get("BENCH_STAGE_MEMBERS", 3000 if QUICK else 90000))
+# Below the daemon's member quota; a stage of seconds (the row states how long). The quick
+# pass's stage must still outlast the start of a PHP client.
+STAGE_MEMBERS = int(os.environ.get("BENCH_STAGE_MEMBERS", 20000 if QUICK else 90000))
 # Products staged per PHP process while the registry is filled.
 POPULATE_CHUNK = 100
 CLIENT_LIMIT = int(os.environ.get("BENCH_CLIENT_LIMIT", 128))
