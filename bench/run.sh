@@ -3,7 +3,7 @@
 # ratios and verdicts.
 #   bash bench/run.sh           full run; its table also replaces the results in bench/README.md
 #   bash bench/run.sh --quick   short smoke pass (also BENCH_QUICK=1); README untouched
-# BENCH_PARTS picks parts (default: "sockets daemon package startup native"); a run of only
+# BENCH_PARTS picks parts (default: all of "sockets daemon package startup native fleet stage"); a run of only
 # some parts leaves the README alone too. BENCH_CPU is the CPU per-call rows are pinned to
 # (0); BENCH_SKIP_SETUP=1 skips installing packages; BENCH_BUILD_DIR (build-bench).
 # Each part prints its rows as JSON lines on stdout and its progress on stderr;
@@ -13,7 +13,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BENCH_BUILD_DIR:-$root/build-bench}
 quick=${BENCH_QUICK:-0}
 [ "${1:-}" = "--quick" ] && quick=1
-all_parts="sockets daemon package startup native fleet"
+all_parts="sockets daemon package startup native fleet stage"
 parts=${BENCH_PARTS:-$all_parts}
 
 [ "${BENCH_SKIP_SETUP:-0}" = 1 ] || bash "$root/bench/setup.sh" >&2

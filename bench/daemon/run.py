@@ -9,8 +9,10 @@
   2. getProducts through the daemon with 10, 100 and 1,000 products, pinned: the module's
      call, the daemon's side alone (a minimal C client's exchange) and the client's side
      alone (the module against a fixed-answer server holding the daemon's very answer),
-     each against pure-PHP json_decode to arrays of that answer; and how the daemon's cost
-     per product grows from 100 to 1,000 products;
+     each against pure-PHP json_decode to arrays of that answer; the module's call right
+     after a change (an activation, untimed, before each call, so that the daemon's kept
+     answer cannot serve it) against the same; and how the daemon's cost per product grows
+     from 100 to 1,000 products;
   3. getProducts while a large stage runs against getProducts idle, unpinned.
 The registry is filled through the module (registry.php). BENCH_QUICK=1 makes a smoke pass
 with small sizes; BENCH_DAEMON_ARGS adds daemon options (say, its client limit), and
@@ -27,8 +29,10 @@ import threading
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "lib"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "fleet"))
 from benchlib import (PIN, QUICK, Row, Server, build_paths, emit_groups, interleaved, php_command,  # noqa: E402
                       progress, run_number, run_output, workdir)
+from fleet_harness import make_package  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 BENCH = os.path.dirname(HERE)
@@ -39,12 +43,17 @@ WINDOW = 0.3 if QUICK else 2.0
 # 10000" adds the largest (filling the registry takes about 40 ms a product).
 PRODUCT_SIZES = tuple(int(n) for n in os.environ.get(
     "BENCH_DAEMON_PRODUCTS", "10 100" if QUICK else "10 100 1000").split())
-# About 4 to 8 s of stage on two CPUs, below the daemon's member quota.
-STAGE_MEMBERS = int(os.environ.get("BENCH_STAGE_MEMBERS", 3000 if QUICK else 90000))
+# Below the daemon's member quota; a stage of seconds (the row states how long). The quick
+# pass's stage must still outlast the start of a PHP client.
+STAGE_MEMBERS = int(os.environ.get("BENCH_STAGE_MEMBERS", 20000 if QUICK else 90000))
 # Products staged per PHP process while the registry is filled.
 POPULATE_CHUNK = 100
 CLIENT_LIMIT = int(os.environ.get("BENCH_CLIENT_LIMIT", 128))
 STATUS_REQUEST = '{"cmd":"getStatus"}'
+# The product whose versions are activated in turn, each activation a change that voids the
+# daemon's kept getProducts answer; two versions more of the first product populated.
+CHANGED_PRODUCT = "/app-00001"
+CHANGED_VERSIONS = ("2", "3")
 PRODUCTS_REQUEST = '{"cmd":"getProducts"}'
 
 
@@ -95,9 +104,9 @@ class Daemon:
     def registry(self, *args):
         run_output(self.php(os.path.join(HERE, "registry.php"), args[0], self.socket, *args[1:]), env=self.env)
 
-    def client(self, mode, variant, target, amount, products, pin=True):
+    def client(self, mode, variant, target, amount, products, *more, pin=True):
         args = self.php(os.path.join(BENCH, "sockets", "client.php"), mode, variant, target, amount,
-                        products, pin=pin)
+                        products, *more, pin=pin)
         return lambda: run_number(args, env=self.env)
 
     def program(self, name):
@@ -164,6 +173,8 @@ def products_rows(daemon, products, answer_server_dir):
                 r"^listening ", answer_server_dir, f"fixed-{products}"):
         figures = interleaved({
             "module": daemon.client("latency", "module-products", daemon.socket, calls, products),
+            "module-changed": daemon.client("changed", "module-products", daemon.socket, calls, products,
+                                            ",".join(f"{CHANGED_PRODUCT}@{v}" for v in CHANGED_VERSIONS)),
             "daemon-side": lambda: run_number(PIN + [daemon.program("bench-floor-client"), daemon.socket,
                                                      PRODUCTS_REQUEST, str(calls)]),
             "client-side": daemon.client("latency", "module-products", fixed, calls, products),
@@ -181,7 +192,10 @@ def products_rows(daemon, products, answer_server_dir):
         Row(f"getProducts, the module's side (the daemon's answer from a fixed-answer server), {size}, pinned",
             peer, "info", "ns"),
     ]
-    for key, row in zip(("module", "daemon-side", "client-side"), rows):
+    rows.insert(1, Row(f"getProducts per call through the reference daemon right after a change (an activation), "
+                       f"{size}, pinned", peer, "time", "ns", 1.0,
+                       note="the first call after each change: the daemon writes its answer from the registry"))
+    for key, row in zip(("module", "module-changed", "daemon-side", "client-side"), rows):
         for ours, theirs in zip(figures[key], php):
             row.add(ours, theirs)
     return rows, figures["daemon-side"]
@@ -238,6 +252,13 @@ def stage_rows(daemon, package, products):
     return [row]
 
 
+def add_changed_versions(daemon, work):
+    """Versions of the first product to activate in turn; they add no product."""
+    for version in CHANGED_VERSIONS:
+        package = make_package(os.path.join(work, f"changed-{version}.zip"), version, name="Benchmark Shop")
+        daemon.registry("stage", package, CHANGED_PRODUCT)
+
+
 def registry_rows(daemon, packages):
     """The getProducts rows, as the registry grows from nothing to the largest size."""
     rows = []
@@ -247,6 +268,8 @@ def registry_rows(daemon, packages):
         part(f"staging products {registered + 1} to {products}")
         for first in range(registered + 1, products + 1, POPULATE_CHUNK):
             daemon.registry("populate", packages["small"], first, min(first + POPULATE_CHUNK - 1, products))
+        if registered == 0:
+            add_changed_versions(daemon, daemon.work)
         registered = products
         size_rows, daemon_side[products] = products_rows(daemon, products, daemon.work)
         rows += size_rows

@@ -2,6 +2,11 @@
 // The PHP side of the socket benchmarks: one kind of call, repeated, each call timed on its own.
 //
 //   php client.php latency VARIANT TARGET CALLS [PRODUCTS]    -> median nanoseconds per call
+//   php client.php changed VARIANT TARGET CALLS PRODUCTS IDS  -> the same as latency, but each
+//                                                                call follows a change: the
+//                                                                activation (untimed) of the
+//                                                                next of IDS, comma-separated
+//                                                                versions activated in turn
 //   php client.php window  VARIANT TARGET SECONDS [PRODUCTS [WHILE_FILE]]
 //                                                             -> median nanoseconds per call
 //                                                                of the calls started within
@@ -144,6 +149,17 @@ if ($mode === 'latency') {
         $call();
     for ($i = 0; $i < (int) $amount; $i++)
         $times[] = timedCall($call);
+} elseif ($mode === 'changed') {
+    $manager = new YarlDeploymentManager("unix://$target");
+    $ids = explode(',', (string) ($argv[6] ?? ''));
+    $change = function (int $i) use ($manager, $ids) {
+        if ($manager->activate($ids[$i % count($ids)]) === false)
+            fail("activating {$ids[$i % count($ids)]} failed");
+    };
+    for ($i = 0; $i < (int) $amount; $i++) {
+        $change($i);
+        $times[] = timedCall($call);
+    }
 } elseif ($mode === 'window') {
     $end = hrtime(true) + (int) ((float) $amount * 1e9);
     $while = $argv[6] ?? null;

@@ -47,6 +47,9 @@ const qsizetype DATA_CHUNK_SIZE = 16 * 1024;
 // reach their consumer in pieces, which an extraction needs to check its deadline and quotas
 // as it writes.
 const quint64 WHOLE_INFLATE_LIMIT = 256 * 1024;
+// Read past a local header's name in the hope of taking the member's data along: local
+// extra fields (times, zip64 sizes, alignment) are seldom longer.
+const quint64 LOCAL_EXTRA_ROOM = 64;
 
 quint16 le16(const uchar* p) { return quint16(p[0] | (p[1] << 8)); }
 quint32 le32(const uchar* p) { return quint32(le16(p)) | (quint32(le16(p + 2)) << 16); }
@@ -183,6 +186,11 @@ bool YDZipArchive::open()
         return fail(QString("%1 is not a regular file").arg(_path));
     _fileSize = quint64(status.st_size);
     return readEndRecord();
+}
+
+void YDZipArchive::readAhead()
+{
+    posix_fadvise(_fd.get(), 0, off_t(_directoryOffset), POSIX_FADV_WILLNEED);
 }
 
 // The end record normally closes the file, so a short tail is read first; only an archive
@@ -359,11 +367,10 @@ bool YDZipArchive::readData(const Member& member, const DataConsumer& consume)
 {
     if (member.flags & FLAG_ENCRYPTED)
         return fail("the member is encrypted");
-    uchar header[LOCAL_HEADER_SIZE];
-    if (member.localHeaderOffset > _directoryOffset
-        || !readAt(member.localHeaderOffset, header, LOCAL_HEADER_SIZE)
-        || le32(header) != LOCAL_HEADER_SIGNATURE)
+    if (member.localHeaderOffset > _directoryOffset || !readLocalHeader(member)
+        || le32(reinterpret_cast<const uchar*>(_wholeInput.constData())) != LOCAL_HEADER_SIGNATURE)
         return fail("the local header of the member is damaged");
+    const uchar* const header = reinterpret_cast<const uchar*>(_wholeInput.constData());
     // The data of every member lies before the central directory.
     const quint64 dataOffset = member.localHeaderOffset + LOCAL_HEADER_SIZE + le16(header + 26) + le16(header + 28);
     if (dataOffset > _directoryOffset || member.compressedSize > _directoryOffset - dataOffset)
@@ -372,6 +379,30 @@ bool YDZipArchive::readData(const Member& member, const DataConsumer& consume)
     if (member.method == METHOD_STORED)
         return readStored(member, dataOffset, consume);
     return readCompressed(member, dataOffset, consume);
+}
+
+bool YDZipArchive::isInflatedWhole(const Member& member)
+{
+    return member.method == YDZipDecompressor::DEFLATED && member.size <= WHOLE_INFLATE_LIMIT
+        && member.compressedSize <= WHOLE_INFLATE_LIMIT;
+}
+
+// Into the start of _wholeInput. A member inflated whole is read with its local header in
+// one go, with room for a local extra field longer than the name, so that its data is
+// usually read along.
+bool YDZipArchive::readLocalHeader(const Member& member)
+{
+    const quint64 wanted = isInflatedWhole(member)
+        ? LOCAL_HEADER_SIZE + quint64(member.name.size()) + LOCAL_EXTRA_ROOM + member.compressedSize
+        : LOCAL_HEADER_SIZE;
+    const quint64 size = std::min(wanted, _fileSize - member.localHeaderOffset);
+    _wholeInputOffset = member.localHeaderOffset;
+    _wholeInput.resize(qsizetype(std::max<quint64>(size, LOCAL_HEADER_SIZE)));
+    if (size > quint64(LOCAL_HEADER_SIZE) && readExactly(member.localHeaderOffset, _wholeInput.data(), _wholeInput.size()))
+        return true;
+    // The header alone, as any other member's, which also says why it cannot be read.
+    _wholeInput.resize(LOCAL_HEADER_SIZE);
+    return readAt(member.localHeaderOffset, _wholeInput.data(), LOCAL_HEADER_SIZE);
 }
 
 bool YDZipArchive::readStored(const Member& member, quint64 dataOffset, const DataConsumer& consume)
@@ -401,8 +432,7 @@ bool YDZipArchive::readCompressed(const Member& member, quint64 dataOffset, cons
 {
     if (member.method == YDZipDecompressor::DEFLATE64)
         return readThroughUnzipProgram(member, consume);
-    if (member.method == YDZipDecompressor::DEFLATED && member.size <= WHOLE_INFLATE_LIMIT
-        && member.compressedSize <= WHOLE_INFLATE_LIMIT && inflateWhole(member, dataOffset))
+    if (isInflatedWhole(member) && inflateWhole(member, dataOffset))
         return consume(_wholeOutput.constData(), _wholeOutput.size()) || fail("the data could not be stored");
     const std::unique_ptr<YDZipDecompressor> decoder =
         YDZipDecompressor::create(member.method, member.size, member.flags);
@@ -460,15 +490,21 @@ bool YDZipArchive::inflateWhole(const Member& member, quint64 dataOffset)
     libdeflate_decompressor* const decompressor = threadDecompressor();
     if (!decompressor)
         return false;
-    _wholeInput.resize(qsizetype(member.compressedSize));
+    // Usually read along with the local header already.
+    const quint64 readEnd = _wholeInputOffset + quint64(_wholeInput.size());
+    if (dataOffset < _wholeInputOffset || dataOffset + member.compressedSize > readEnd) {
+        _wholeInput.resize(qsizetype(member.compressedSize));
+        _wholeInputOffset = dataOffset;
+        if (!readExactly(dataOffset, _wholeInput.data(), _wholeInput.size()))
+            return false;
+    }
+    const char* const input = _wholeInput.constData() + (dataOffset - _wholeInputOffset);
     _wholeOutput.resize(qsizetype(member.size));
-    if (!readExactly(dataOffset, _wholeInput.data(), _wholeInput.size()))
-        return false;
     size_t inputUsed = 0;
     size_t produced = 0;
     const libdeflate_result result = libdeflate_deflate_decompress_ex(
-        decompressor, _wholeInput.constData(), size_t(_wholeInput.size()), _wholeOutput.data(),
-        size_t(_wholeOutput.size()), &inputUsed, &produced);
+        decompressor, input, size_t(member.compressedSize), _wholeOutput.data(), size_t(_wholeOutput.size()),
+        &inputUsed, &produced);
     return result == LIBDEFLATE_SUCCESS && produced == member.size
         && libdeflate_crc32(0, _wholeOutput.constData(), produced) == member.crc;
 }

@@ -61,6 +61,9 @@ public:
     // Opens the file and reads the end record. False when the file cannot be read or is
     // no zip archive.
     bool open();
+    // Asks the system to read the members' data in the background, for a reader that goes
+    // through most of them: reading from disk then overlaps with what the reader does.
+    void readAhead();
     // The next central directory entry. False after the last one, and on a damaged entry,
     // which leaves a reason in errorString.
     bool nextMember(Member* member);
@@ -87,6 +90,8 @@ private:
     bool readZip64EndRecord(const uchar* locator, quint64 locatorOffset);
     bool setDirectory(quint64 offset, quint64 size, quint64 endRecordOffset);
     bool readExtraFields(QByteArrayView extra, Member* member);
+    static bool isInflatedWhole(const Member& member);
+    bool readLocalHeader(const Member& member);
     bool readStored(const Member& member, quint64 dataOffset, const DataConsumer& consume);
     bool readCompressed(const Member& member, quint64 dataOffset, const DataConsumer& consume);
     bool inflateWhole(const Member& member, quint64 dataOffset);
@@ -102,8 +107,11 @@ private:
     quint64 _nextEntry;
     QByteArray _window;
     quint64 _windowOffset;
-    // For small deflated members, read and inflated whole; kept for the next member.
+    // The last local header read, with the data of a small deflated member when it was read
+    // along; the data of such a member is inflated whole from here. Kept for the next member.
     QByteArray _wholeInput;
+    // Where in the file _wholeInput starts.
+    quint64 _wholeInputOffset = 0;
     QByteArray _wholeOutput;
     QString _errorString;
 };

@@ -1,5 +1,7 @@
 #include "YDZipExtractor.h"
 
+#include "YDExtractionDirectories.h"
+
 #include <QFile>
 #include <QRandomGenerator>
 #include <algorithm>
@@ -142,13 +144,18 @@ bool YDZipExtractor::extract(const QString& pattern, const QString& targetDir)
     _errorString.clear();
     _extractedBytes = 0;
     _extractedMembers = 0;
+    _lastDosTime.reset();
     const YDFileDescriptor target(
         ::open(QFile::encodeName(targetDir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!target.isValid())
         return fail(QString("cannot open %1: %2").arg(targetDir, strerror(errno)));
     int matched = 0;
+    if (!openArchive())
+        return false;
+    _archive->readAhead();
+    YDExtractionDirectories directories(target.get());
     const bool extracted = forEachMatch(pattern, false, [&](YDZipArchive& archive, const YDZipArchive::Member& member) {
-        return extractMember(archive, member, target.get());
+        return extractMember(archive, member, directories);
     }, &matched);
     if (!extracted)
         return false;
@@ -279,93 +286,108 @@ bool YDZipExtractor::readIntoMemory(YDZipArchive& archive, const YDZipArchive::M
 }
 
 bool YDZipExtractor::extractMember(YDZipArchive& archive, const YDZipArchive::Member& member,
-                                   int targetDir)
+                                   YDExtractionDirectories& directories)
 {
     if (!checkDeadline() || !countMember())
         return false;
-    const QString name = printable(member.name);
     QList<QByteArray> path;
     if (!safePath(member.name, &path))
-        return fail(QString("refusing member %1: its path leads outside the target directory").arg(name));
+        return fail(QString("refusing member %1: its path leads outside the target directory").arg(printable(member.name)));
     if (member.isSymbolicLink() || member.isSpecialFile())
-        return fail(QString("refusing member %1: it is neither a file nor a directory").arg(name));
+        return fail(QString("refusing member %1: it is neither a file nor a directory").arg(printable(member.name)));
     if (!member.isDirectory() && member.size > _maxMemberSize)
-        return fail(QString("member %1 is larger than %2 bytes").arg(name).arg(_maxMemberSize),
+        return fail(QString("member %1 is larger than %2 bytes").arg(printable(member.name)).arg(_maxMemberSize),
                     MEMBER_TOO_LARGE);
 
     const QByteArray fileName = member.isDirectory() ? QByteArray() : path.takeLast();
-    const YDFileDescriptor directory = openDirectories(targetDir, path);
-    if (!directory.isValid())
-        return false;
+    const YDExtractionDirectories::Directory directory = directories.open(path);
+    if (directory.fd < 0)
+        return fail(directories.errorString());
     if (member.isDirectory())
         return true;
+    if (directory.createdHere) {
+        // Nothing is there but what earlier members wrote, so a file that does not exist
+        // yet is written in place: no temporary name, no rename.
+        const YDFileDescriptor file(openat(directory.fd, fileName.constData(),
+                                           O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+        if (file.isValid())
+            return writeContents(archive, member, file.get()) || discard(directory.fd, fileName);
+        if (errno != EEXIST)
+            return fail(QString("cannot create a file: %1").arg(strerror(errno)));
+    }
 
     // Like "unzip -u": a file that is at least as new as the member is kept.
     struct stat existing;
-    if (fstatat(directory.get(), fileName.constData(), &existing, AT_SYMLINK_NOFOLLOW) == 0
-        && S_ISREG(existing.st_mode) && existing.st_mtime >= member.modificationTime())
+    if (fstatat(directory.fd, fileName.constData(), &existing, AT_SYMLINK_NOFOLLOW) == 0
+        && S_ISREG(existing.st_mode) && existing.st_mtime >= modificationTime(member))
         return true;
-    return writeFile(archive, member, directory.get(), fileName);
-}
-
-// Walks down from the target directory, creating what is missing. O_NOFOLLOW keeps a
-// symbolic link that is already there from leading the walk elsewhere.
-YDFileDescriptor YDZipExtractor::openDirectories(int targetDir, const QList<QByteArray>& path)
-{
-    YDFileDescriptor current(::dup(targetDir));
-    for (const QByteArray& component : path) {
-        if (mkdirat(current.get(), component.constData(), 0777) != 0 && errno != EEXIST) {
-            fail(QString("cannot create directory %1: %2").arg(printable(component), strerror(errno)));
-            return YDFileDescriptor();
-        }
-        YDFileDescriptor next(openat(current.get(), component.constData(),
-                                     O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (!next.isValid()) {
-            fail(QString("cannot enter directory %1: %2").arg(printable(component), strerror(errno)));
-            return YDFileDescriptor();
-        }
-        current = std::move(next);
-    }
-    return current;
+    return replaceFile(archive, member, directory.fd, fileName);
 }
 
 // The member is written under a temporary name and renamed into place once it is complete
 // and checked, so a damaged member never replaces a good file, and a symbolic link at the
 // destination is replaced rather than followed.
-bool YDZipExtractor::writeFile(YDZipArchive& archive, const YDZipArchive::Member& member, int directory,
-                               const QByteArray& fileName)
+bool YDZipExtractor::replaceFile(YDZipArchive& archive, const YDZipArchive::Member& member, int directory,
+                                 const QByteArray& fileName)
 {
     QByteArray temporaryName;
     const YDFileDescriptor file = createTemporaryFile(directory, &temporaryName);
     if (!file.isValid())
         return false;
+    if (!writeContents(archive, member, file.get()))
+        return discard(directory, temporaryName);
+    if (renameat(directory, temporaryName.constData(), directory, fileName.constData()) == 0)
+        return true;
+    fail(QString("cannot replace %1: %2").arg(printable(member.name), strerror(errno)));
+    return discard(directory, temporaryName);
+}
 
+// The member's data, permissions and time, into a file just created.
+bool YDZipExtractor::writeContents(YDZipArchive& archive, const YDZipArchive::Member& member, int file)
+{
     QString writeError;
     const bool read = archive.readData(member, [&](const char* data, qsizetype size) {
         if (!countBytes(size) || !checkDeadline())
             return false;
-        if (writeAll(file.get(), data, size))
+        if (writeAll(file, data, size))
             return true;
         writeError = strerror(errno);
         return false;
     });
-    bool done = read;
-    // A bound or the deadline has already given its own reason.
-    if (!read && _failure == NO_FAILURE)
-        fail(QString("cannot extract %1: %2").arg(printable(member.name),
-                                                    writeError.isEmpty() ? archive.errorString() : writeError));
+    if (!read) {
+        // A bound or the deadline has already given its own reason.
+        if (_failure == NO_FAILURE)
+            fail(QString("cannot extract %1: %2").arg(printable(member.name),
+                                                        writeError.isEmpty() ? archive.errorString() : writeError));
+        return false;
+    }
     // Permissions as stored, minus set-id and sticky bits, and always readable by us.
-    if (done && member.unixMode && fchmod(file.get(), (*member.unixMode & 0777) | 0600) != 0)
-        done = fail(QString("cannot set the permissions of %1: %2").arg(printable(member.name), strerror(errno)));
-    const time_t modified = member.modificationTime();
+    if (member.unixMode && fchmod(file, (*member.unixMode & 0777) | 0600) != 0)
+        return fail(QString("cannot set the permissions of %1: %2").arg(printable(member.name), strerror(errno)));
+    const time_t modified = modificationTime(member);
     const struct timespec times[2] = {{modified, 0}, {modified, 0}};
-    if (done && futimens(file.get(), times) != 0)
-        done = fail(QString("cannot set the time of %1: %2").arg(printable(member.name), strerror(errno)));
-    if (done && renameat(directory, temporaryName.constData(), directory, fileName.constData()) != 0)
-        done = fail(QString("cannot replace %1: %2").arg(printable(member.name), strerror(errno)));
-    if (!done)
-        unlinkat(directory, temporaryName.constData(), 0);
-    return done;
+    if (futimens(file, times) != 0)
+        return fail(QString("cannot set the time of %1: %2").arg(printable(member.name), strerror(errno)));
+    return true;
+}
+
+// A DOS time is local time, and mktime looks at the zone file on every call; the members of
+// an archive mostly share a few times, so the last one converted is kept for the extraction.
+time_t YDZipExtractor::modificationTime(const YDZipArchive::Member& member)
+{
+    if (member.unixModificationTime)
+        return member.modificationTime();
+    const quint32 dosTime = quint32(member.dosDate) << 16 | member.dosTime;
+    if (!_lastDosTime || _lastDosTime->first != dosTime)
+        _lastDosTime = std::make_pair(dosTime, member.modificationTime());
+    return _lastDosTime->second;
+}
+
+// Removes a file that was not written whole; false, for the failure already recorded.
+bool YDZipExtractor::discard(int directory, const QByteArray& fileName)
+{
+    unlinkat(directory, fileName.constData(), 0);
+    return false;
 }
 
 YDFileDescriptor YDZipExtractor::createTemporaryFile(int directory, QByteArray* fileName)

@@ -10,6 +10,10 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
+
+class YDExtractionDirectories;
 
 // Extracts the members of a zip archive that match a member name or an unzip wildcard
 // pattern ("scripts/*": "*" also matches "/") into a directory, with the behaviour of
@@ -18,8 +22,10 @@
 //
 // The archive is not trusted. Members whose names are absolute, hold a ".." component or a
 // NUL byte, symbolic links and special files are refused; directories are entered without
-// following symbolic links; a file is written under a temporary name and renamed into place
-// only when its size and CRC check out. Nothing is ever written outside the directory.
+// following symbolic links; a file that replaces one already there is written under a
+// temporary name and renamed into place only when its size and CRC check out, and a new
+// file in a directory the extraction created is written in place and removed when it
+// fails them. Nothing is ever written outside the directory.
 class YDZipExtractor
 {
 public:
@@ -96,10 +102,13 @@ private:
     bool walk(const QByteArray& pattern, bool wildcard, const MemberAction& action, int* matched);
     bool lookUp(const QByteArray& name, const MemberAction& action, int* matched);
     bool readIntoMemory(YDZipArchive& archive, const YDZipArchive::Member& member, QByteArray* contents);
-    bool extractMember(YDZipArchive& archive, const YDZipArchive::Member& member, int targetDir);
-    YDFileDescriptor openDirectories(int targetDir, const QList<QByteArray>& path);
-    bool writeFile(YDZipArchive& archive, const YDZipArchive::Member& member, int directory,
-                   const QByteArray& fileName);
+    bool extractMember(YDZipArchive& archive, const YDZipArchive::Member& member,
+                       YDExtractionDirectories& directories);
+    bool replaceFile(YDZipArchive& archive, const YDZipArchive::Member& member, int directory,
+                     const QByteArray& fileName);
+    bool writeContents(YDZipArchive& archive, const YDZipArchive::Member& member, int file);
+    static bool discard(int directory, const QByteArray& fileName);
+    time_t modificationTime(const YDZipArchive::Member& member);
     YDFileDescriptor createTemporaryFile(int directory, QByteArray* fileName);
 
     QString _archivePath;
@@ -112,6 +121,8 @@ private:
     quint64 _maxExtractedMembers;
     quint64 _extractedBytes = 0;
     quint64 _extractedMembers = 0;
+    // The last DOS time converted in this extraction, and its time_t.
+    std::optional<std::pair<quint32, time_t>> _lastDosTime;
     std::unique_ptr<YDZipArchive> _archive;
     // Every entry in directory order, filled by the first complete walk of a kept archive.
     QList<IndexEntry> _index;

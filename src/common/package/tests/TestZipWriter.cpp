@@ -102,8 +102,9 @@ QByteArray TestZipWriter::archive() const
 
         put32(out, 0x04034b50);
         out += common;
-        put16(out, 0);
+        put16(out, entry.localExtra.size());
         out += entry.name;
+        out += entry.localExtra;
         out += compressed;
 
         put32(directory, 0x02014b50);

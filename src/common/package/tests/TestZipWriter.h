@@ -31,6 +31,8 @@ public:
         std::optional<quint16> method;
         // Records sizes and offset in a zip64 field.
         bool zip64 = false;
+        // The local header's extra fields (the central directory's come from the above).
+        QByteArray localExtra;
     };
 
     TestZipWriter& add(const Entry& entry);

@@ -200,6 +200,28 @@ TEST_F(ZipExtractorTest, ReplacesOnlyFilesThatAreOlderThanTheMember)
     EXPECT_EQ("newer", readFile(target + "/file.txt"));
 }
 
+// A small deflated member is read along with its local header, whose extra fields may
+// be longer than the reader's guess, or reach the end of the file.
+TEST_F(ZipExtractorTest, ReadsMembersWhateverTheirLocalExtraFields)
+{
+    const QByteArray data = QByteArray("local extra ") + QByteArray(5000, 'e');
+    for (const int extraSize : {0, 4, 64, 68, 300, 4000}) {
+        for (const bool deflate : {true, false}) {
+            SCOPED_TRACE(testing::Message() << extraSize << " bytes of local extra, deflated " << deflate);
+            Entry member = entryWith("docs/eula.txt", data);
+            member.deflate = deflate;
+            member.localExtra = QByteArray(extraSize, '\0');
+            TestZipWriter archive;
+            archive.add(member).add("z.txt", "z");
+            QDir(target).removeRecursively();
+            ASSERT_TRUE(QDir().mkpath(target));
+            ASSERT_TRUE(extract(archive, "*")) << extractor.errorString().toStdString();
+            EXPECT_EQ(data, readFile(target + "/docs/eula.txt"));
+            EXPECT_EQ("z", readFile(target + "/z.txt"));
+        }
+    }
+}
+
 TEST_F(ZipExtractorTest, ReadsZip64Records)
 {
     Entry member = entryWith("docs/eula.txt", "zip64 terms");
@@ -275,6 +297,72 @@ TEST_F(ZipExtractorTest, DamagedMemberNeverReplacesAnExistingFile)
     EXPECT_EQ("cannot extract file.txt: the member fails its CRC check", extractor.errorString());
     EXPECT_EQ("good", readFile(target + "/file.txt"));
     EXPECT_EQ(QStringList({"file.txt"}), treeBelow(target));
+}
+
+// In a directory the extraction creates, a new file is written in place; a name written
+// twice, a damaged member and a file over a directory still behave as they do anywhere.
+TEST_F(ZipExtractorTest, MembersInDirectoriesTheExtractionCreated)
+{
+    const auto timed = [](const QByteArray& name, const QByteArray& data, time_t time) {
+        Entry entry = entryWith(name, data);
+        entry.modificationTime = time;
+        return entry;
+    };
+    Entry damaged = entryWith("new/file.txt", "bad data");
+    damaged.recordedCrc = 0x12345678;
+    Entry directory = entryWith("new/file.txt/", "");
+    directory.unixMode = S_IFDIR | 0755;
+    const struct Case
+    {
+        const char* what;
+        QList<Entry> members;
+        QString error; // empty: the extraction succeeds
+        QStringList tree;
+        QByteArray contents; // of new/file.txt, when it is a file
+    } cases[] = {
+        {"a newer member of the same name replaces the first", {timed("new/file.txt", "older", 1500000000),
+         timed("new/file.txt", "newer", 1600000000)}, "", {"new", "new/file.txt"}, "newer"},
+        {"an older member of the same name is skipped", {timed("new/file.txt", "newer", 1600000000),
+         timed("new/file.txt", "older", 1500000000)}, "", {"new", "new/file.txt"}, "newer"},
+        {"a damaged member leaves no file", {damaged},
+         "cannot extract new/file.txt: the member fails its CRC check", {"new"}, ""},
+        {"a file does not replace a directory", {directory, entryWith("new/file.txt", "file")},
+         "cannot replace new/file.txt: Is a directory", {"new", "new/file.txt"}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(target).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(target));
+        TestZipWriter archive;
+        for (const Entry& member : c.members)
+            archive.add(member);
+        EXPECT_EQ(c.error.isEmpty(), extract(archive, "new/*"));
+        EXPECT_EQ(c.error, extractor.errorString());
+        EXPECT_EQ(c.tree, treeBelow(target));
+        if (!c.contents.isEmpty()) {
+            EXPECT_EQ(c.contents, readFile(target + "/new/file.txt"));
+        }
+    }
+}
+
+// More directories than the extraction keeps open, and members that go back to early ones.
+TEST_F(ZipExtractorTest, ManyDirectoriesInAnyOrder)
+{
+    TestZipWriter archive;
+    QStringList expected;
+    for (const int round : {0, 1}) {
+        for (int directory = 0; directory < 100; ++directory) {
+            const QByteArray name = "tree/d" + QByteArray::number(directory) + "/f" + QByteArray::number(round);
+            archive.add(entryWith(name, name));
+            expected << QString::fromLatin1(name);
+        }
+        archive.add(entryWith("tree/top" + QByteArray::number(round), "top"));
+        expected << "tree/top" + QString::number(round);
+    }
+    ASSERT_TRUE(extract(archive, "tree/*")) << extractor.errorString().toStdString();
+    for (const QString& name : expected)
+        EXPECT_EQ(name.startsWith("tree/top") ? QByteArray("top") : name.toLatin1(), readFile(target + "/" + name)) << name.toStdString();
+    EXPECT_EQ(qsizetype(1 + 100 + expected.size()), treeBelow(target).size());
 }
 
 TEST_F(ZipExtractorTest, MemberAboveTheSizeBoundIsRefusedBeforeAnythingIsWritten)
