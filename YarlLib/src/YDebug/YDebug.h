@@ -51,6 +51,10 @@ public:
 
     // Stream management.
     static StreamId registerStream(const QByteArray& streamName, const char* filename);
+    // As registerStream, on a log file already open for appending (as registerStream opens
+    // it) under the path filename: the stream owns the file from then on. A null file
+    // stands for one that could not be opened: the standard-error stream then.
+    static StreamId adoptStream(const QByteArray& streamName, FILE* file, const char* filename);
     static void unregisterStream(StreamId id);
     static void setDebugLevel(StreamId id, int newDebugLevel);
     static debug_level_t getDebugLevel(StreamId id);
@@ -103,6 +107,9 @@ private:
     static YDebugSink* getSink(StreamId id);
     static YDebugSink* createSink(FILE* fd, debug_level_t debugLevel, const QByteArray& streamName);
     static YDebugSink* createSink(const char* filename, debug_level_t debugLevel, const QByteArray& streamName);
+    static YDebugSink* createSink(FILE* file, const char* filename, debug_level_t debugLevel,
+                                  const QByteArray& streamName);
+    static StreamId addStream(const QByteArray& streamName, FILE* file, const char* filename, bool open);
     static const char* levelName(debug_level_t level);
 
     YDebug& appendText(const char* text);
