@@ -2,8 +2,8 @@
 // start-up log. It links no Qt: the classes' handlers live in the core beside it
 // (yarl_deployment_core.so, YDCore.cpp), which it loads on the first call of a method or
 // function of the module, or at start-up when start-up work needs the core (a web server's
-// log rotation, a root master handing its log to the web server's user, the DBG1 start-up
-// line). A process that uses none of the classes never maps Qt.
+// log rotation, the DBG1 start-up line). A process that uses none of the classes never maps
+// Qt.
 // The standard library before the engine's headers, which redefine vsnprintf.
 #include <atomic>
 #include <cerrno>
@@ -17,6 +17,7 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <string>
+#include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
 
@@ -278,7 +279,7 @@ static bool _crashHandlerInstalled = false;
 static struct sigaction _originalSegv;
 static struct sigaction _originalAbrt;
 
-enum { LEVEL_SYSTEM = -1, LEVEL_ERROR = 0, LEVEL_NOTICE = 2, LEVEL_DBG1 = 3, LEVEL_DBG3 = 5 };
+enum { LEVEL_SYSTEM = -1, LEVEL_ERROR = 0, LEVEL_WARNING = 1, LEVEL_NOTICE = 2, LEVEL_DBG1 = 3, LEVEL_DBG3 = 5 };
 
 static int effectiveVerbosity(zend_long level)
 {
@@ -384,9 +385,45 @@ static void removeCrashHandler()
     _crashHandlerInstalled = false;
 }
 
+// Whether the log's path still names the regular file open at fd, as YDebug checks it: for
+// root the path must not be a symbolic link at all (the log directory may belong to the web
+// server's user, who could point a link at any file of the system).
+static bool isOpenFileAtPath(int fd, const char* path)
+{
+    struct stat opened;
+    struct stat named;
+    const int found = geteuid() == 0 ? ::lstat(path, &named) : ::stat(path, &named);
+    return fd >= 0 && ::fstat(fd, &opened) == 0 && found == 0 && S_ISREG(named.st_mode)
+           && named.st_ino == opened.st_ino && named.st_dev == opened.st_dev;
+}
+
+// A root process gives its log file to the web server's user, as YDebug's setLogFileOwner
+// does for a log without rotation: through the open handle, and a failure is a WARNING line
+// on standard error.
+static void giveLogToOwner(const YDCoreLog& log)
+{
+    if (!_logFile)
+        return; // the log went to standard error: nothing to give
+    const int fd = fileno(_logFile);
+    const int err = isOpenFileAtPath(fd, log.path) ? 0 : ELOOP;
+    if (err == 0 && ::fchown(fd, log.ownerUid, log.ownerGid) == 0)
+        return;
+    char text[PATH_MAX + 256];
+    snprintf(text, sizeof text, "[YarlDeploymentExt] Cannot give the log file %s to uid %lld gid %lld: %s ",
+             log.path, static_cast<long long>(log.ownerUid), static_cast<long long>(log.ownerGid),
+             strerror(err != 0 ? err : errno));
+    // Standard error's stream: no name, verbosity WARNING.
+    FILE* logFile = _logFile;
+    const int verbosity = _logVerbosity;
+    _logFile = nullptr;
+    _logVerbosity = LEVEL_WARNING;
+    writeLogLine(LEVEL_WARNING, text);
+    _logFile = logFile;
+    _logVerbosity = verbosity;
+}
+
 // What start-up must do to the log, and whether that needs the core: rotation (a web
-// server's process) and handing the log to the web server's user (a root master) go through
-// the core's logger, as does the DBG1 start-up line.
+// server's process) goes through the core's logger, as does the DBG1 start-up line.
 static void planLog(YDCoreLog& log, char* logFile)
 {
     log.path = logFile;
@@ -398,7 +435,7 @@ static void planLog(YDCoreLog& log, char* logFile)
 
 static bool startupNeedsCore(const YDCoreLog& log)
 {
-    return log.rotate || log.giveToOwner || effectiveVerbosity(log.verbosity) >= LEVEL_DBG1;
+    return log.rotate || effectiveVerbosity(log.verbosity) >= LEVEL_DBG1;
 }
 
 // ---- Registration ---------------------------------------------------------------------------
@@ -464,8 +501,12 @@ static bool setUpLog(std::string& error)
         return startCore(error);
     log.openedByModule = true;
     log.opened = _logFile = logFile ? openForAppending(logFile) : nullptr;
-    _logVerbosity = effectiveVerbosity(log.verbosity);
     installCrashHandler();
+    _logVerbosity = effectiveVerbosity(log.verbosity);
+    if (log.giveToOwner) {
+        giveLogToOwner(log);
+        log.giveToOwner = false; // done: the core adopts a file that is given already
+    }
     return true;
 }
 
