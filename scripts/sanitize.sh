@@ -29,11 +29,12 @@ case $kind in
              yarl_test_json_decode_counter yarlenv_test yarlenv_open_host)
     runtime=$(gcc -print-file-name=libasan.so)
     # Left out besides the browser, web-server and packaging tests: the crash handler's
-    # tests, which crash on purpose where the sanitizers stop first; the allocation failure
+    # tests and the module's crash report test, which crash on purpose where the sanitizers
+    # stop first; the allocation failure
     # test, whose address-space limit leaves no room for ASan's shadow memory; the FastCGI
     # host test, which starts php-cgi past the wrapper; and the SEGV handler's test, whose
     # backtrace shows ASan's interceptor where it names the crashing function.
-    exclude='^(console_browser|webserver_.*|module_libraries|YCrashHandler\..*|tests/phpt/manager/allocation_failure\.phpt|ext-support/tests/phpt/host_(fastcgi|segv_handler)\.phpt)$'
+    exclude='^(console_browser|webserver_.*|module_libraries|YCrashHandler\..*|tests/phpt/startup/crash_report\.phpt|tests/phpt/manager/allocation_failure\.phpt|ext-support/tests/phpt/host_(fastcgi|segv_handler)\.phpt)$'
     options='ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1'
     ;;
   tsan)

@@ -101,6 +101,14 @@ in_tree "$tree" php --ri "Yarl Deployment" | tee "$scratch/ri.txt"
 grep -q '^Version => ' "$scratch/ri.txt" || fail "php --ri prints no section"
 grep -qx 'Enable => Yes' "$scratch/ri.txt" || fail "php --ri does not say the module is enabled"
 grep -q '^yarl_deployment.default_binding => ' "$scratch/ri.txt" || fail "php --ri shows no directives"
+# The core lies beside the module, which loads it on first use: a process that uses no class
+# maps no Qt (the daemon's check below makes a first use).
+ext_dir=$(in_tree "$tree" php -r 'echo ini_get("extension_dir");')
+[ -f "$tree$ext_dir/yarl_deployment_core.so" ] || fail "the package installs no yarl_deployment_core.so beside the module"
+in_tree "$tree" php -r 'echo file_get_contents("/proc/self/maps");' >"$scratch/maps.txt"
+grep -q 'yarl_deployment\.so' "$scratch/maps.txt" || fail "php -r '' did not load the module"
+! grep -q 'libQt6Core' "$scratch/maps.txt" || fail "php -r '' maps Qt though it uses no class of the module"
+echo "== The core is installed beside the module; php -r '' maps no Qt"
 
 # The daemon as its unit runs it (user, group, directories, command line), and a script of
 # the web server's user reaching it through the installed ini's default binding.

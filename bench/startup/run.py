@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """What loading the module costs every PHP process: `php -n -r ''` with the module against
-the same without it, the whole process timed from spawn to exit, and its peak RSS.
+the same without it, the whole process timed from spawn to exit, and its peak RSS. Such a
+process uses no class of the module, so it never loads the module's core (nor Qt).
 
   BENCH_BUILD_DIR=<built build dir> python3 bench/startup/run.py > rows.jsonl
 
@@ -18,8 +19,9 @@ from benchlib import (QUICK, Row, build_paths, emit_groups, interleaved, php_com
 
 ROUNDS = 3 if QUICK else 21
 PROCESSES_PER_ROUND = 3 if QUICK else 7
-ADDED_TIME_GOAL_NS = 1e6
-ADDED_RSS_GOAL_BYTES = 3 * 2**20
+# A process that loads the module and uses none of its classes pays almost nothing.
+TIME_RATIO_GOAL = 1.03
+ADDED_RSS_GOAL_BYTES = 1 * 2**20
 
 
 def startup_rows(paths, work):
@@ -37,7 +39,7 @@ def startup_rows(paths, work):
 
     times = interleaved({name: variant(name) for name in commands}, ROUNDS, "startup")
     time_row = Row("start-up of php -n -r '' with the module, the whole process timed",
-                   "the same without the module", "added", "ns", ADDED_TIME_GOAL_NS)
+                   "the same without the module", "time", "ns", TIME_RATIO_GOAL)
     rss_row = Row("peak RSS of php -n -r '' with the module", "the same without the module",
                   "added", "B", ADDED_RSS_GOAL_BYTES)
     for index in range(ROUNDS):

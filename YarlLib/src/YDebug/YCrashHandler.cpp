@@ -1,4 +1,5 @@
 #include "YCrashHandler.h"
+#include "YCrashLines.h"
 
 #include <csignal>
 #include <cstdlib>
@@ -36,7 +37,7 @@ void passOn(int signum, const struct sigaction& original, siginfo_t* info, void*
 
 YDebug& location(YDebug& debug, int line)
 {
-    return debug << "[" << __FILE__ << ":" << line << "(" << "sig_handler" << ")" << "]";
+    return debug << "[" << YCRASH_SOURCE << ":" << line << "(" << YCRASH_FUNCTION << ")" << "]";
 }
 
 // Uses the normal logging path: a line of up to YDebug::INLINE_LINE_BYTES is built
@@ -46,12 +47,12 @@ YDebug& location(YDebug& debug, int line)
 void sig_handler(int signum, siginfo_t* info, void* context)
 {
     YDebug error = yDebugError(streamForCrash);
-    location(error, __LINE__) << "Got SIG" << signum << "at pid" << int(getpid()) << "!" << endl;
+    location(error, YCRASH_LINE_SIGNAL) << "Got SIG" << signum << "at pid" << int(getpid()) << "!" << endl;
     YDebug follows = yDebugError(streamForCrash);
-    location(follows, __LINE__) << "The stack trace follows:" << endl;
+    location(follows, YCRASH_LINE_TRACE) << "The stack trace follows:" << endl;
     yPrintTrace(streamForCrash);
     YDebug calling = yDebugNotice(streamForCrash);
-    location(calling, __LINE__) << "calling original crash handler..." << endl;
+    location(calling, YCRASH_LINE_CALLING) << "calling original crash handler..." << endl;
 
     if (signum == SIGABRT)
         passOn(signum, origAbrtHandler, info, context);

@@ -46,6 +46,16 @@ static YMutex& registrationMutex()
 
 YDebug::StreamId YDebug::registerStream(const QByteArray& streamName, const char* filename)
 {
+    return addStream(streamName, nullptr, filename, true);
+}
+
+YDebug::StreamId YDebug::adoptStream(const QByteArray& streamName, FILE* file, const char* filename)
+{
+    return addStream(streamName, file, filename, false);
+}
+
+YDebug::StreamId YDebug::addStream(const QByteArray& streamName, FILE* file, const char* filename, bool open)
+{
     YLocker<YMutex> locker(&registrationMutex());
 
     int slot = -1;
@@ -59,7 +69,7 @@ YDebug::StreamId YDebug::registerStream(const QByteArray& streamName, const char
         slot = _nextSink++;
     }
 
-    YDebugSink* sink = createSink(filename, YERROR, streamName);
+    YDebugSink* sink = open ? createSink(filename, YERROR, streamName) : createSink(file, filename, YERROR, streamName);
     if (!sink)
         return STDERR;
     delete _sinkList[slot];
@@ -148,8 +158,13 @@ YDebug::YDebugSink* YDebug::createSink(const char* filename, debug_level_t debug
 {
     if (!filename)
         return nullptr;
-    FILE* file = openForAppending(filename);
-    if (!file)
+    return createSink(openForAppending(filename), filename, debugLevel, streamName);
+}
+
+YDebug::YDebugSink* YDebug::createSink(FILE* file, const char* filename, debug_level_t debugLevel,
+                                       const QByteArray& streamName)
+{
+    if (!file || !filename)
         return nullptr;
     YDebugSink* sink = new YDebugSink(file, debugLevel, streamName, true);
     sink->setFilePath(QByteArray(filename));

@@ -55,6 +55,10 @@ public:
 
     // Stream management.
     static StreamId registerStream(const QByteArray& streamName, const char* filename);
+    // As registerStream, on a log file already open for appending (as registerStream opens
+    // it) under the path filename: the stream owns the file from then on. A null file
+    // stands for one that could not be opened: the standard-error stream then.
+    static StreamId adoptStream(const QByteArray& streamName, FILE* file, const char* filename);
     static void unregisterStream(StreamId id);
     static void setDebugLevel(StreamId id, int newDebugLevel);
     static debug_level_t getDebugLevel(StreamId id);
@@ -109,6 +113,9 @@ private:
     static YDebugSink* createSink(const char* filename, debug_level_t debugLevel, const QByteArray& streamName);
     // The end of a line's header: the level's name and "] ".
     static QByteArrayView levelTag(debug_level_t level);
+    static YDebugSink* createSink(FILE* file, const char* filename, debug_level_t debugLevel,
+                                  const QByteArray& streamName);
+    static StreamId addStream(const QByteArray& streamName, FILE* file, const char* filename, bool open);
 
     YDebug& appendText(const char* text);
     YDebug& appendText(const QString& text);

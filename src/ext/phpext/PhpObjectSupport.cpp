@@ -37,7 +37,7 @@ zend_string* propertyAsString(zval* self, const char* name)
 void internNames(const char* const names[], zend_string* interned[], size_t count)
 {
     for (size_t i = 0; i < count; ++i)
-        interned[i] = zend_string_init_interned(names[i], strlen(names[i]), true);
+        interned[i] = zend_string_init_existing_interned(names[i], strlen(names[i]), true);
 }
 
 void setNewObjectProperties(zend_object* object, zend_string* const names[], zval values[], uint32_t count)

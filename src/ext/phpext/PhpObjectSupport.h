@@ -22,7 +22,8 @@ void returnPropertyCopy(zval* self, const char* name, zval* return_value);
 zend_string* propertyAsString(zval* self, const char* name);
 
 
-// Interns each of count names for good (at module start-up): property names made once.
+// Finds each of count names among the strings interned for good: the module interns the
+// property names at start-up (YDPropertyNames.h), the core takes them when it starts.
 void internNames(const char* const names[], zend_string* interned[], size_t count);
 
 // Gives a new object without properties its properties table: the values under the

@@ -2,12 +2,7 @@
 #define YARLDEPLOYMENTAPPLICATION_H
 
 // Property names of YarlDeploymentApplication objects, in the order the constructor adds them.
-#define APP_NAME_MEMBER "_name"
-#define APP_VERSION_MEMBER "_version"
-#define APP_BASE_URL_MEMBER "_baseUrl"
-#define APP_STATUS_MEMBER "_status"
-#define APP_LAST_UPDATED_MEMBER "_lastUpdated"
-#define APP_PRODUCT_ID_MEMBER "_productId"
+#include "YDPropertyNames.h"
 
 #include "YDRecordConverters.h"
 

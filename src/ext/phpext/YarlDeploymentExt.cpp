@@ -1,20 +1,34 @@
-// The module as the engine sees it: entry, hooks, directives, registrations, info table.
+// The module as the engine sees it: entry, hooks, directives, registrations, info table, the
+// start-up log. It links no Qt: the classes' handlers live in the core beside it
+// (yarl_deployment_core.so, YDCore.cpp), which it loads on the first call of a method or
+// function of the module, or at start-up when start-up work needs the core (a web server's
+// log rotation, the DBG1 start-up line). A process that uses none of the classes never maps
+// Qt.
+// The standard library before the engine's headers, which redefine vsnprintf.
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <dlfcn.h>
+#include <execinfo.h>
+#include <fcntl.h>
+#include <pthread.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <unistd.h>
+
 #include "php_yarl_deployment.h"
+#include "YCrashLines.h"
+#include "YDCoreInterface.h"
 #include "YDErrorCode.h"
-#include "YDManagerObjectData.h"
-#include "YDPackageObjectData.h"
-#include "YarlDeploymentApplication.h"
-#include "YarlDeploymentProduct.h"
-#include "YException.h"
+#include "YDPropertyNames.h"
 #include "yarl_config.h"
 #include "yarl_directives.h"
 #include "yarl_host.h"
-
-#include <QCoreApplication>
-#include <unistd.h>
-
-#include <clocale>
-#include <string>
 
 extern "C" {
 #include "ext/standard/info.h"
@@ -61,6 +75,25 @@ PHP_INI_END()
 #define YD_CONSTRUCTOR_FENTRY(name, handler, arginfo) ZEND_RAW_FENTRY(name, handler, arginfo, 0)
 #endif
 
+// The handlers the classes and functions are registered with: each loads the core when it
+// is not loaded yet and calls the core's handler. Once the core is loaded the module's own
+// function records get the core's handlers (patchHandlers), so later calls go there directly.
+static void forwardToCore(YDMethodIndex index, INTERNAL_FUNCTION_PARAMETERS);
+
+#define YD_TRAMPOLINE(cls, name)                                                                   \
+    ZEND_METHOD(cls, name)                                                                         \
+    {                                                                                              \
+        forwardToCore(YD_METHOD_##cls##_##name, INTERNAL_FUNCTION_PARAM_PASSTHRU);                 \
+    }
+YD_METHOD_LIST(YD_TRAMPOLINE)
+#undef YD_TRAMPOLINE
+
+static const zif_handler TRAMPOLINES[YD_METHOD_COUNT] = {
+#define YD_TRAMPOLINE_ENTRY(cls, name) ZEND_MN(cls##_##name),
+    YD_METHOD_LIST(YD_TRAMPOLINE_ENTRY)
+#undef YD_TRAMPOLINE_ENTRY
+};
+
 // Global functions named like the classes; they share the constructors' handlers.
 static const zend_function_entry ext_functions[] = {
     YD_CONSTRUCTOR_FENTRY("YarlDeploymentManager", ZEND_MN(YarlDeploymentManager___construct),
@@ -84,16 +117,349 @@ static PHP_GINIT_FUNCTION(yarl_deployment)
     memset(yarl_deployment_globals, 0, sizeof *yarl_deployment_globals);
 }
 
+// ---- The core -------------------------------------------------------------------------------
+
+static YDCoreImports _imports;
+static YDCoreExports _exports;
+static void* _coreHandle = nullptr;
+static bool _coreStarted = false;
+static std::atomic<bool> _coreAttached{false};
+// Loading the core happens once; on a thread-safe engine two first calls may race for it.
+// Recursive, as the log's registration lock that start-up made before the core was split
+// off: a system that cannot make one leaves the module disabled, as it did then.
+static pthread_mutex_t _coreLock;
+static bool _coreLockMade = false;
+
+static const char* mutexErrorName(int err)
+{
+    switch (err) {
+    case EPERM: return "EPERM";
+    case EAGAIN: return "EAGAIN";
+    case ENOMEM: return "ENOMEM";
+    case EBUSY: return "EBUSY";
+    case EINVAL: return "EINVAL";
+    case EDEADLK: return "EDEADLK";
+    default: return nullptr;
+    }
+}
+
+// Fills `error` (as YMutex words it) and returns false when the lock cannot be made.
+static bool makeCoreLock(std::string& error)
+{
+    pthread_mutexattr_t attr;
+    pthread_mutexattr_init(&attr);
+    pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_RECURSIVE);
+    const int err = pthread_mutex_init(&_coreLock, &attr);
+    pthread_mutexattr_destroy(&attr);
+    if (err != 0) {
+        const char* name = mutexErrorName(err);
+        error = std::string("pthread_mutex_init() failed: ") + (name ? name : std::to_string(err));
+        return false;
+    }
+    _coreLockMade = true;
+    return true;
+}
+
+// The core's path: yarl_deployment_core.so in the directory this module was loaded from.
+static std::string corePath()
+{
+    Dl_info info;
+    if (dladdr(reinterpret_cast<void*>(&corePath), &info) == 0 || !info.dli_fname)
+        return YD_CORE_FILE_NAME;
+    std::string path(info.dli_fname);
+    const size_t slash = path.find_last_of('/');
+    return (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + YD_CORE_FILE_NAME;
+}
+
+// Loads the core and starts it: application object and log. Fills `error` and returns false
+// when it cannot. The core finds its own symbols first (RTLD_DEEPBIND, as the engine loads
+// modules) and the engine's in the process; nothing else sees its symbols (RTLD_LOCAL).
+// The crash handlers before the core started: a core that sets up the log itself installs
+// YDebug's handler, which must not outlive the core's unloading at shutdown.
+static struct sigaction _segvBeforeCore;
+static struct sigaction _abrtBeforeCore;
+
+static bool startCore(std::string& error)
+{
+    if (_coreStarted)
+        return true;
+    sigaction(SIGSEGV, nullptr, &_segvBeforeCore);
+    sigaction(SIGABRT, nullptr, &_abrtBeforeCore);
+    const std::string path = corePath();
+    _coreHandle = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL | RTLD_DEEPBIND);
+    if (!_coreHandle) {
+        const char* why = dlerror();
+        error = std::string("cannot load ") + path + ": " + (why ? why : "unknown error");
+        return false;
+    }
+    auto start = reinterpret_cast<YDCoreStart>(dlsym(_coreHandle, YD_CORE_ENTRY));
+    if (!start) {
+        error = path + " has no " YD_CORE_ENTRY;
+    } else if (!start(&_imports, &_exports)) {
+        error = _exports.error;
+    } else {
+        _coreStarted = true;
+        return true;
+    }
+    dlclose(_coreHandle);
+    _coreHandle = nullptr;
+    return false;
+}
+
+static void patchFunction(zend_function* function)
+{
+    if (!function || function->type != ZEND_INTERNAL_FUNCTION)
+        return;
+    for (int i = 0; i < YD_METHOD_COUNT; ++i) {
+        if (function->internal_function.handler == TRAMPOLINES[i]) {
+            function->internal_function.handler = _exports.handlers[i];
+            return;
+        }
+    }
+}
+
+// Gives the module's own function records, the classes' methods and the global functions,
+// the core's handlers. Copies the engine made for a script's subclasses keep the
+// trampolines: they may live in shared memory (opcache) that other processes read, where the
+// core may be elsewhere or not loaded at all.
+static void patchHandlers()
+{
+    zend_class_entry* classes[] = {deployment_manager_class_entry_ptr, deployment_product_class_entry_ptr,
+                                   deployment_package_class_entry_ptr, deployment_application_class_entry_ptr};
+    for (zend_class_entry* ce : classes) {
+        zval* entry;
+        ZEND_HASH_FOREACH_VAL(&ce->function_table, entry) {
+            patchFunction(static_cast<zend_function*>(Z_PTR_P(entry)));
+        } ZEND_HASH_FOREACH_END();
+    }
+    for (const zend_function_entry* entry = ext_functions; entry->fname; ++entry)
+        patchFunction(static_cast<zend_function*>(
+            zend_hash_str_find_ptr_lc(CG(function_table), entry->fname, strlen(entry->fname))));
+}
+
+// After registration: the core takes the classes and the module's records its handlers.
+static void attachCore()
+{
+    _exports.attach(&_imports);
+    patchHandlers();
+    _coreAttached = true;
+}
+
+// The first call of any of the module's methods or functions loads the core.
+static bool ensureCore()
+{
+    if (_coreAttached)
+        return true;
+    std::string error;
+    pthread_mutex_lock(&_coreLock);
+    const bool started = _coreAttached || startCore(error);
+    if (started && !_coreAttached)
+        attachCore();
+    pthread_mutex_unlock(&_coreLock);
+    if (!started)
+        zend_throw_error(nullptr, "Yarl Deployment cannot start: %s", error.c_str());
+    return started;
+}
+
+static void forwardToCore(YDMethodIndex index, INTERNAL_FUNCTION_PARAMETERS)
+{
+    if (ensureCore())
+        _exports.handlers[index](INTERNAL_FUNCTION_PARAM_PASSTHRU);
+}
+
+// ---- The start-up log -----------------------------------------------------------------------
+
+// Until the core is loaded, the module keeps the log as the core's logger would have set it
+// up at start-up: the file opened for appending, and a crash handler that writes the report
+// the core's writes (YDebug's line format, YCrashLines.h's location). The core adopts the
+// file when it starts; the handler stays, writing to the same file.
+static FILE* _logFile = nullptr;    // null: the log could not be opened, standard error then
+static int _logVerbosity = 0;      // as YDebug keeps it: 0 (ERROR) to 5 (DBG3)
+static bool _crashHandlerInstalled = false;
+static struct sigaction _originalSegv;
+static struct sigaction _originalAbrt;
+
+enum { LEVEL_SYSTEM = -1, LEVEL_ERROR = 0, LEVEL_WARNING = 1, LEVEL_NOTICE = 2, LEVEL_DBG1 = 3, LEVEL_DBG3 = 5 };
+
+static int effectiveVerbosity(zend_long level)
+{
+    return level >= LEVEL_ERROR && level <= LEVEL_DBG3 ? int(level) : LEVEL_ERROR;
+}
+
+// As YDebug opens a log file: for appending, and for root without following a symbolic link.
+static FILE* openForAppending(const char* filename)
+{
+    const int fd = ::open(filename, O_WRONLY | O_CREAT | O_APPEND | (geteuid() == 0 ? O_NOFOLLOW : 0), 0666);
+    if (fd < 0)
+        return nullptr;
+    FILE* file = fdopen(fd, "a");
+    if (!file)
+        ::close(fd);
+    return file;
+}
+
+// One line as YDebug writes it: "[stream dd.MM.yyyy hh:mm:ss LEVEL] item item ... ".
+static void writeLogLine(int level, const char* items)
+{
+    if (level > _logVerbosity)
+        return;
+    static const char* const LEVELS[] = {"SYSTEM", "ERROR", "WARNING", "NOTICE", "DBG1", "DBG2", "DBG3"};
+    FILE* out = _logFile ? _logFile : stderr;
+    struct timeval now;
+    gettimeofday(&now, nullptr);
+    struct tm local;
+    localtime_r(&now.tv_sec, &local);
+    char timestamp[32];
+    strftime(timestamp, sizeof timestamp, "%d.%m.%Y %H:%M:%S", &local);
+    // The standard-error stream has no name.
+    fprintf(out, "[%s %s %s] %s\n", _logFile ? "YarlDeploymentExt" : "", timestamp, LEVELS[level + 1], items);
+    fflush(out);
+}
+
+static void writeLocatedLine(int level, int line, const char* text)
+{
+    char items[PATH_MAX + 256];
+    snprintf(items, sizeof items, "[ %s : %d ( %s ) ] %s", YCRASH_SOURCE, line, YCRASH_FUNCTION, text);
+    writeLogLine(level, items);
+}
+
+// Hands the signal on as YDebug's handler does: a default action or an ignore is put back and
+// the signal raised again.
+static void passOn(int signum, const struct sigaction& original, siginfo_t* info, void* context)
+{
+    if (original.sa_handler == SIG_DFL || original.sa_handler == SIG_IGN) {
+        sigaction(signum, &original, nullptr);
+        raise(signum);
+    } else if (original.sa_flags & SA_SIGINFO) {
+        original.sa_sigaction(signum, info, context);
+    } else {
+        original.sa_handler(signum);
+    }
+}
+
+// The report of YDebug's crash handler, line for line. Uses stdio: acceptable only because
+// the process is going down anyway.
+static void crashHandler(int signum, siginfo_t* info, void* context)
+{
+    char text[128];
+    snprintf(text, sizeof text, "Got SIG %d at pid %d ! ", signum, int(getpid()));
+    writeLocatedLine(LEVEL_ERROR, YCRASH_LINE_SIGNAL, text);
+    writeLocatedLine(LEVEL_ERROR, YCRASH_LINE_TRACE, "The stack trace follows: ");
+    void* frames[20];
+    const int count = backtrace(frames, 20);
+    char** symbols = backtrace_symbols(frames, count);
+    snprintf(text, sizeof text, "Obtained %d stack frames ", count);
+    writeLogLine(LEVEL_SYSTEM, text);
+    for (int i = 0; i < count; ++i) {
+        std::string frame;
+        if (symbols) {
+            frame = std::string(symbols[i]) + " ";
+        } else { // no memory for the texts: the bare addresses still help
+            snprintf(text, sizeof text, "0x%llx ", static_cast<long long>(reinterpret_cast<uintptr_t>(frames[i])));
+            frame = text;
+        }
+        writeLogLine(LEVEL_SYSTEM, frame.c_str());
+    }
+    free(symbols);
+    writeLocatedLine(LEVEL_NOTICE, YCRASH_LINE_CALLING, "calling original crash handler... ");
+    passOn(signum, signum == SIGABRT ? _originalAbrt : _originalSegv, info, context);
+}
+
+static void installCrashHandler()
+{
+    struct sigaction action = {};
+    action.sa_sigaction = crashHandler;
+    action.sa_flags = SA_SIGINFO | SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGSEGV, &action, &_originalSegv);
+    sigaction(SIGABRT, &action, &_originalAbrt);
+    _crashHandlerInstalled = true;
+}
+
+static void removeCrashHandler()
+{
+    if (!_crashHandlerInstalled)
+        return;
+    sigaction(SIGSEGV, &_originalSegv, nullptr);
+    sigaction(SIGABRT, &_originalAbrt, nullptr);
+    _crashHandlerInstalled = false;
+}
+
+// Whether the log's path still names the regular file open at fd, as YDebug checks it: for
+// root the path must not be a symbolic link at all (the log directory may belong to the web
+// server's user, who could point a link at any file of the system).
+static bool isOpenFileAtPath(int fd, const char* path)
+{
+    struct stat opened;
+    struct stat named;
+    const int found = geteuid() == 0 ? ::lstat(path, &named) : ::stat(path, &named);
+    return fd >= 0 && ::fstat(fd, &opened) == 0 && found == 0 && S_ISREG(named.st_mode)
+           && named.st_ino == opened.st_ino && named.st_dev == opened.st_dev;
+}
+
+// A root process gives its log file to the web server's user, as YDebug's setLogFileOwner
+// does for a log without rotation: through the open handle, and a failure is a WARNING line
+// on standard error.
+static void giveLogToOwner(const YDCoreLog& log)
+{
+    if (!_logFile)
+        return; // the log went to standard error: nothing to give
+    const int fd = fileno(_logFile);
+    const int err = isOpenFileAtPath(fd, log.path) ? 0 : ELOOP;
+    if (err == 0 && ::fchown(fd, log.ownerUid, log.ownerGid) == 0)
+        return;
+    char text[PATH_MAX + 256];
+    snprintf(text, sizeof text, "[YarlDeploymentExt] Cannot give the log file %s to uid %lld gid %lld: %s ",
+             log.path, static_cast<long long>(log.ownerUid), static_cast<long long>(log.ownerGid),
+             strerror(err != 0 ? err : errno));
+    // Standard error's stream: no name, verbosity WARNING.
+    FILE* logFile = _logFile;
+    const int verbosity = _logVerbosity;
+    _logFile = nullptr;
+    _logVerbosity = LEVEL_WARNING;
+    writeLogLine(LEVEL_WARNING, text);
+    _logFile = logFile;
+    _logVerbosity = verbosity;
+}
+
+// What start-up must do to the log, and whether that needs the core: rotation (a web
+// server's process) goes through the core's logger, as does the DBG1 start-up line.
+static void planLog(YDCoreLog& log, char* logFile)
+{
+    log.path = logFile;
+    log.verbosity = int(YARL_G(log_verbosity_level));
+    log.rotate = yarl_check_supported_sapi() == 0;
+    log.rotationSize = int(YARL_G(log_rotation_size));
+    log.giveToOwner = logFile && geteuid() == 0 && yarl_get_httpd_owner(logFile, &log.ownerUid, &log.ownerGid) == 0;
+}
+
+static bool startupNeedsCore(const YDCoreLog& log)
+{
+    return log.rotate || effectiveVerbosity(log.verbosity) >= LEVEL_DBG1;
+}
+
+// ---- Registration ---------------------------------------------------------------------------
+
 static void manager_free_data_resource(zend_resource* resource)
 {
-    delete static_cast<YDManagerObjectData*>(resource->ptr);
+    if (_exports.freeManagerData)
+        _exports.freeManagerData(resource->ptr);
     resource->ptr = nullptr;
 }
 
 static void package_free_data_resource(zend_resource* resource)
 {
-    delete static_cast<YDPackageObjectData*>(resource->ptr);
+    if (_exports.freePackageData)
+        _exports.freePackageData(resource->ptr);
     resource->ptr = nullptr;
+}
+
+// The objects' property names, interned for good: the core takes them when it starts.
+static void internPropertyNames()
+{
+    static const char* const NAMES[] = {YD_PROPERTY_NAMES};
+    for (const char* name : NAMES)
+        zend_string_init_interned(name, strlen(name), true);
 }
 
 static void register_classes()
@@ -103,8 +469,7 @@ static void register_classes()
     deployment_package_class_entry_ptr = register_class_YarlDeploymentPackage();
     deployment_application_class_entry_ptr = register_class_YarlDeploymentApplication();
     yd_exception = register_class_YarlDeploymentException(zend_ce_exception);
-    internProductPropertyNames();
-    internApplicationPropertyNames();
+    internPropertyNames();
 }
 
 static void register_resource_types(int module_number)
@@ -115,68 +480,34 @@ static void register_resource_types(int module_number)
                                                             YD_PACKAGE_DATATYPE_NAME, module_number);
 }
 
-// The process's core application object; made at start-up unless the host already has one.
-static QCoreApplication* _app = nullptr;
-static int _appArgc = 0; // the application keeps a reference to its argument count
-
-// Making the application object sets the process's locale from the environment, and Qt 6.5
-// and later switch a locale that is not UTF-8 to C.UTF-8 with a notice on standard error (a
-// web server's error log would get it from every process). The module converts text as
-// UTF-8 whatever the locale, so the notice is dropped and the host's locale put back: scripts
-// see the same locale with any Qt.
-static QtMessageHandler _previousMessageHandler = nullptr;
-
-static void dropLocaleNotice(QtMsgType type, const QMessageLogContext& context, const QString& message)
+static const char* moduleTempDir()
 {
-    if (message.startsWith(QLatin1String("Detected locale")))
-        return;
-    if (_previousMessageHandler)
-        _previousMessageHandler(type, context, message);
-    else
-        fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+    return yarl_get_temp_dir();
 }
 
-static void createCoreApplication()
-{
-    if (QCoreApplication::instance())
-        return;
-    const std::string hostLocale = setlocale(LC_ALL, nullptr);
-    _previousMessageHandler = qInstallMessageHandler(dropLocaleNotice);
-    _app = new QCoreApplication(_appArgc, nullptr);
-    qInstallMessageHandler(_previousMessageHandler);
-    setlocale(LC_ALL, hostLocale.c_str());
-}
-
-// A web server's master (Apache, PHP-FPM) starts as root and creates the log and the
-// rotation semaphore; its workers run as the server's user and must write, rotate and
-// lock them too.
-static void handLogToWebServerUser(const char* logFile)
-{
-    uid_t uid;
-    gid_t gid;
-    if (logFile && geteuid() == 0 && yarl_get_httpd_owner(logFile, &uid, &gid) == 0)
-        YDebug::setLogFileOwner(YD_LOG, uid, gid);
-}
-
-// Opens the extension's log file "deployment_ext.log" in the shared log directory (standard
-// error when that is not configured), with its crash handler, verbosity and, in web server
-// processes, its rotation size. Throws YException when the log cannot be set up.
-static void openExtensionLog()
+// Sets up the extension's log "deployment_ext.log" in the shared log directory (standard
+// error when that is not configured): through the core when start-up work needs it, else as
+// the core would (the file opened, the crash handler installed). False, with the reason,
+// when the log cannot be set up.
+static bool setUpLog(std::string& error)
 {
     char* logFile = nullptr;
     yarl_alloc_translate_path(&logFile, "deployment_ext.log", YARL_LOG_DIR);
-    try {
-        YD_LOG = YDebug::registerStream("YarlDeploymentExt", logFile);
-        YDebug::registerCrashHandler(YD_LOG);
-    } catch (...) {
-        free(logFile);
-        throw;
+    YDCoreLog& log = _imports.log;
+    planLog(log, logFile);
+    if (!makeCoreLock(error))
+        return false;
+    if (startupNeedsCore(log))
+        return startCore(error);
+    log.openedByModule = true;
+    log.opened = _logFile = logFile ? openForAppending(logFile) : nullptr;
+    installCrashHandler();
+    _logVerbosity = effectiveVerbosity(log.verbosity);
+    if (log.giveToOwner) {
+        giveLogToOwner(log);
+        log.giveToOwner = false; // done: the core adopts a file that is given already
     }
-    YDebug::setDebugLevel(YD_LOG, int(YARL_G(log_verbosity_level)));
-    if (yarl_check_supported_sapi() == 0)
-        YDebug::setRotationSize(YD_LOG, int(YARL_G(log_rotation_size)));
-    handLogToWebServerUser(logFile);
-    free(logFile);
+    return true;
 }
 
 static PHP_MINIT_FUNCTION(yarl_deployment)
@@ -184,29 +515,61 @@ static PHP_MINIT_FUNCTION(yarl_deployment)
     _module_number = module_number;
     REGISTER_INI_ENTRIES();
     yarl_config_register_entries(); // shared configuration files override php.ini
-    // Text crosses to and from PHP as UTF-8: Qt's locale codec is UTF-8 already.
-    createCoreApplication();
-    try {
-        openExtensionLog();
-    } catch (const YException& e) {
-        zend_error(E_ERROR, "Yarl Deployment is disabled: %s", e.what());
+
+    _imports = YDCoreImports();
+    _exports = YDCoreExports();
+    _imports.interfaceVersion = YD_CORE_INTERFACE_VERSION;
+    _imports.moduleNumber = module_number;
+#ifdef ZTS
+    _imports.globals = &yarl_deployment_globals_id;
+#else
+    _imports.globals = &yarl_deployment_globals;
+#endif
+    _imports.tempDir = moduleTempDir;
+    std::string error;
+    if (!setUpLog(error)) {
+        zend_error(E_ERROR, "Yarl Deployment is disabled: %s", error.c_str());
         return SUCCESS;
     }
 
     register_classes();
     register_resource_types(module_number);
     register_yarl_deployment_symbols(module_number);
+    _imports.manager = deployment_manager_class_entry_ptr;
+    _imports.product = deployment_product_class_entry_ptr;
+    _imports.package = deployment_package_class_entry_ptr;
+    _imports.application = deployment_application_class_entry_ptr;
+    _imports.exception = yd_exception;
+    _imports.managerResourceType = YD_MANAGER_DATATYPE;
+    _imports.packageResourceType = YD_PACKAGE_DATATYPE;
     _enabled = true; // start-up completed: the information table says "Yes"
-    YDebug::yDebug1(YD_LOG) << "Deployment extension loaded at pid" << int(getpid()) << endl;
+    if (_coreStarted)
+        attachCore(); // writes the DBG1 start-up line
     return SUCCESS;
 }
 
 static PHP_MSHUTDOWN_FUNCTION(yarl_deployment)
 {
-    delete _app;
-    _app = nullptr;
-    YDebug::yDebug1(YD_LOG) << "Deployment extension unloaded at pid" << int(getpid()) << endl;
-    YDebug::unregisterStream(YD_LOG);
+    removeCrashHandler(); // it writes to the file closed below
+    if (_coreStarted) {
+        _exports.shutdown(); // the DBG1 line, the log closed
+        if (!_imports.log.openedByModule) {
+            sigaction(SIGSEGV, &_segvBeforeCore, nullptr);
+            sigaction(SIGABRT, &_abrtBeforeCore, nullptr);
+        }
+        dlclose(_coreHandle);
+        _coreHandle = nullptr;
+    } else if (_logFile) {
+        fclose(_logFile);
+    }
+    _logFile = nullptr;
+    _coreStarted = _coreAttached = false;
+    _exports = YDCoreExports();
+    free(const_cast<char*>(_imports.log.path));
+    _imports = YDCoreImports();
+    if (_coreLockMade)
+        pthread_mutex_destroy(&_coreLock);
+    _coreLockMade = false;
     return SUCCESS;
 }
 

@@ -1,7 +1,11 @@
 #ifndef PHP_YARL_DEPLOYMENT_H
 #define PHP_YARL_DEPLOYMENT_H
 
+// The module (YarlDeploymentExt.cpp, no Qt) and its core (every other file here, built with
+// YARL_DEPLOYMENT_CORE) share this header; only the core logs through YD_LOG.
+#ifdef YARL_DEPLOYMENT_CORE
 #include "YDLog.h"
+#endif
 
 extern "C" {
 #include "php.h"
@@ -25,8 +29,15 @@ ZEND_BEGIN_MODULE_GLOBALS(yarl_deployment)
     char* default_binding;
 ZEND_END_MODULE_GLOBALS(yarl_deployment)
 
+#if defined(YARL_DEPLOYMENT_CORE) && !defined(ZTS)
+// The core reads the module's record, whose address the module hands it.
+extern zend_yarl_deployment_globals* yd_module_globals;
+#define YARL_G(v) (yd_module_globals->v)
+#else
+// On a thread-safe engine the core keeps a copy of the module's resource id.
 ZEND_EXTERN_MODULE_GLOBALS(yarl_deployment)
 #define YARL_G(v) ZEND_MODULE_GLOBALS_ACCESSOR(yarl_deployment, v)
+#endif
 
 extern zend_module_entry YarlDeploymentExt_module_entry;
 extern int _module_number;

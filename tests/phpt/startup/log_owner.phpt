@@ -29,7 +29,9 @@ foreach ($cases as $name => [$dirOwner, $directives, $expected]) {
     mkdir($dir);
     chown($dir, $dirOwner);
     chgrp($dir, $dirOwner === 0 ? 0 : $nobody['gid']);
-    $printed = run_php_child('echo "ran\n";', ['yarl.log_dir' => $dir] + $directives);
+    // The module hands the log over itself: a process that uses no class maps no Qt.
+    $printed = run_php_child('echo preg_match("/libQt6Core/", file_get_contents("/proc/self/maps")) ? "ran with Qt\n" : "ran\n";',
+                             ['yarl.log_dir' => $dir] + $directives);
     clearstatcache();
     $log = "$dir/deployment_ext.log";
     $owner = fileowner($log) . ':' . filegroup($log);
