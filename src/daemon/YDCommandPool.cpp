@@ -89,10 +89,17 @@ void YDCommandPool::work()
         _requests.pop_front();
         lock.unlock();
         job.answer = _commands.answer(job.request, job.arrived, job.sender);
-        giveBackFreedMemory();
+        const bool changed = job.request.kind() == YDDaemonCommands::CHANGE;
         lock.lock();
         _answers.push_back(std::move(job));
         const uint64_t one = 1;
         [[maybe_unused]] const ssize_t written = ::write(_notifier, &one, sizeof one);
+        // Only changes read packages; asking malloc costs tens of microseconds, so reads
+        // do not ask, and a change asks once its answer is on its way.
+        if (changed) {
+            lock.unlock();
+            giveBackFreedMemory();
+            lock.lock();
+        }
     }
 }
