@@ -47,13 +47,13 @@ void YDBinding::parseTcp(const QByteArray& binding, Purpose purpose)
         hostEnd = binding.indexOf(']') + 1;
     const qsizetype colon = binding.indexOf(':', hostEnd);
     if (colon < 0 || (bracketed && colon != hostEnd))
-        refuse("Missing port specification in TCP binding", binding);
+        refuse("Missing port in TCP binding", binding);
     bool converted = false;
     _port = binding.mid(colon + 1).toInt(&converted, 10);
     // The socket layer takes a 16-bit port: a larger one would silently name another.
     const int lowest = purpose == LISTEN ? 0 : 1;
     if (!converted || _port < lowest || _port > 65535)
-        refuse("Bad port specification in TCP binding", binding);
+        refuse("Bad port in TCP binding", binding);
     _host = bracketed ? binding.mid(TCP_PREFIX.size() + 1, colon - TCP_PREFIX.size() - 2)
                       : binding.mid(TCP_PREFIX.size(), colon - TCP_PREFIX.size());
     if (purpose == LISTEN && _host.isEmpty())

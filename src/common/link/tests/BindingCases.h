@@ -40,8 +40,8 @@ QString bindingOutcomeOf(Parse parse)
 
 inline std::vector<BindingCase> bindingCases()
 {
-    const QString missing = "Missing port specification in TCP binding - ";
-    const QString bad = "Bad port specification in TCP binding - ";
+    const QString missing = "Missing port in TCP binding - ";
+    const QString bad = "Bad port in TCP binding - ";
     const QString unsupported = "Unsupported binding for YD connection - ";
     return {
         {"tcp://127.0.0.1:8080", "", "tcp 127.0.0.1 8080", "tcp 127.0.0.1 8080"},
