@@ -1,5 +1,6 @@
 #include "YCrashHandler.h"
 #include "YCrashLines.h"
+#include "YSignalChain.h"
 
 #include <csignal>
 #include <cstdlib>
@@ -13,27 +14,6 @@ struct sigaction origSegvHandler;
 struct sigaction origAbrtHandler;
 
 const int MAX_FRAMES = 20;
-
-bool isHandlerFunction(const struct sigaction& action)
-{
-    return action.sa_handler != SIG_DFL && action.sa_handler != SIG_IGN;
-}
-
-// Hands the signal to what was installed before. A default action or an ignore has
-// no function to call: it is put back and the signal raised again, so the process
-// ends (or goes on) exactly as it would have without the crash report. The signal is
-// blocked while this handler runs, so the default action takes effect on return.
-void passOn(int signum, const struct sigaction& original, siginfo_t* info, void* context)
-{
-    if (!isHandlerFunction(original)) {
-        sigaction(signum, &original, nullptr);
-        raise(signum);
-    } else if (original.sa_flags & SA_SIGINFO) {
-        original.sa_sigaction(signum, info, context);
-    } else {
-        original.sa_handler(signum);
-    }
-}
 
 YDebug& location(YDebug& debug, int line)
 {
@@ -55,9 +35,9 @@ void sig_handler(int signum, siginfo_t* info, void* context)
     location(calling, YCRASH_LINE_CALLING) << "calling original crash handler..." << endl;
 
     if (signum == SIGABRT)
-        passOn(signum, origAbrtHandler, info, context);
+        YSignalChain::passOn(signum, origAbrtHandler, info, context);
     else if (signum == SIGSEGV)
-        passOn(signum, origSegvHandler, info, context);
+        YSignalChain::passOn(signum, origSegvHandler, info, context);
 }
 
 void installHandler(int signum, struct sigaction* original)

@@ -1,4 +1,5 @@
 #include "YDebug.h"
+#include "YLogFile.h"
 
 #include "YException.h"
 #include "YLocker.h"
@@ -140,25 +141,11 @@ YDebug::YDebugSink* YDebug::createSink(FILE* fd, debug_level_t debugLevel, const
     return new YDebugSink(fd, debugLevel, streamName, false);
 }
 
-// As fopen(filename, "a"), except that a process running as root follows no symbolic
-// link: a web server's master opens the log in a directory that its workers' user may
-// own, and the workers write through the stream the master opened.
-static FILE* openForAppending(const char* filename)
-{
-    const int fd = ::open(filename, O_WRONLY | O_CREAT | O_APPEND | (geteuid() == 0 ? O_NOFOLLOW : 0), 0666);
-    if (fd < 0)
-        return nullptr;
-    FILE* file = fdopen(fd, "a");
-    if (!file)
-        ::close(fd);
-    return file;
-}
-
 YDebug::YDebugSink* YDebug::createSink(const char* filename, debug_level_t debugLevel, const QByteArray& streamName)
 {
     if (!filename)
         return nullptr;
-    return createSink(openForAppending(filename), filename, debugLevel, streamName);
+    return createSink(YLogFile::openForAppending(filename), filename, debugLevel, streamName);
 }
 
 YDebug::YDebugSink* YDebug::createSink(FILE* file, const char* filename, debug_level_t debugLevel,

@@ -25,17 +25,7 @@
 YD_METHOD_LIST(YD_DECLARE_HANDLER)
 #undef YD_DECLARE_HANDLER
 
-// What the module registered, as the classes' code reads it.
-int _module_number = 0;
-zend_class_entry* deployment_manager_class_entry_ptr = nullptr;
-zend_class_entry* deployment_product_class_entry_ptr = nullptr;
-zend_class_entry* deployment_package_class_entry_ptr = nullptr;
-zend_class_entry* deployment_application_class_entry_ptr = nullptr;
-zend_class_entry* yd_exception = nullptr;
-int YD_MANAGER_DATATYPE = 0;
-int YD_PACKAGE_DATATYPE = 0;
-const char* const YD_MANAGER_DATATYPE_NAME = "Internal YD Manager Data";
-const char* const YD_PACKAGE_DATATYPE_NAME = "Internal YD Package Data";
+#include "YDRegisteredEntries.inc"
 #ifdef ZTS
 ZEND_DECLARE_MODULE_GLOBALS(yarl_deployment)
 #else

@@ -26,6 +26,8 @@
 #include "YDCoreInterface.h"
 #include "YDErrorCode.h"
 #include "YDPropertyNames.h"
+#include "YLogFile.h"
+#include "YSignalChain.h"
 #include "yarl_config.h"
 #include "yarl_directives.h"
 #include "yarl_host.h"
@@ -42,20 +44,9 @@ ZEND_DECLARE_MODULE_GLOBALS(yarl_deployment)
 #if defined(ZTS) && defined(ZEND_ENABLE_STATIC_TSRMLS_CACHE)
 ZEND_TSRMLS_CACHE_DEFINE()
 #endif
-int _module_number = 0;
+#include "YDRegisteredEntries.inc"
 // Whether start-up completed: a state of the process, not a directive, so the same in every thread.
 static bool _enabled = false;
-
-zend_class_entry* deployment_manager_class_entry_ptr = nullptr;
-zend_class_entry* deployment_product_class_entry_ptr = nullptr;
-zend_class_entry* deployment_package_class_entry_ptr = nullptr;
-zend_class_entry* deployment_application_class_entry_ptr = nullptr;
-zend_class_entry* yd_exception = nullptr;
-
-int YD_MANAGER_DATATYPE = 0;
-int YD_PACKAGE_DATATYPE = 0;
-const char* const YD_MANAGER_DATATYPE_NAME = "Internal YD Manager Data";
-const char* const YD_PACKAGE_DATATYPE_NAME = "Internal YD Package Data";
 
 PHP_INI_BEGIN()
 STD_PHP_INI_ENTRY("yarl_deployment.daemon_connection_timeout", "30", PHP_INI_SYSTEM, OnUpdateLong,
@@ -286,18 +277,6 @@ static int effectiveVerbosity(zend_long level)
     return level >= LEVEL_ERROR && level <= LEVEL_DBG3 ? int(level) : LEVEL_ERROR;
 }
 
-// As YDebug opens a log file: for appending, and for root without following a symbolic link.
-static FILE* openForAppending(const char* filename)
-{
-    const int fd = ::open(filename, O_WRONLY | O_CREAT | O_APPEND | (geteuid() == 0 ? O_NOFOLLOW : 0), 0666);
-    if (fd < 0)
-        return nullptr;
-    FILE* file = fdopen(fd, "a");
-    if (!file)
-        ::close(fd);
-    return file;
-}
-
 // One line as YDebug writes it: "[stream dd.MM.yyyy hh:mm:ss LEVEL] item item ... ".
 static void writeLogLine(int level, const char* items)
 {
@@ -321,20 +300,6 @@ static void writeLocatedLine(int level, int line, const char* text)
     char items[PATH_MAX + 256];
     snprintf(items, sizeof items, "[ %s : %d ( %s ) ] %s", YCRASH_SOURCE, line, YCRASH_FUNCTION, text);
     writeLogLine(level, items);
-}
-
-// Hands the signal on as YDebug's handler does: a default action or an ignore is put back and
-// the signal raised again.
-static void passOn(int signum, const struct sigaction& original, siginfo_t* info, void* context)
-{
-    if (original.sa_handler == SIG_DFL || original.sa_handler == SIG_IGN) {
-        sigaction(signum, &original, nullptr);
-        raise(signum);
-    } else if (original.sa_flags & SA_SIGINFO) {
-        original.sa_sigaction(signum, info, context);
-    } else {
-        original.sa_handler(signum);
-    }
 }
 
 // The report of YDebug's crash handler, line for line. Uses stdio: acceptable only because
@@ -362,7 +327,7 @@ static void crashHandler(int signum, siginfo_t* info, void* context)
     }
     free(symbols);
     writeLocatedLine(LEVEL_NOTICE, YCRASH_LINE_CALLING, "calling original crash handler... ");
-    passOn(signum, signum == SIGABRT ? _originalAbrt : _originalSegv, info, context);
+    YSignalChain::passOn(signum, signum == SIGABRT ? _originalAbrt : _originalSegv, info, context);
 }
 
 static void installCrashHandler()
@@ -500,7 +465,7 @@ static bool setUpLog(std::string& error)
     if (startupNeedsCore(log))
         return startCore(error);
     log.openedByModule = true;
-    log.opened = _logFile = logFile ? openForAppending(logFile) : nullptr;
+    log.opened = _logFile = logFile ? YLogFile::openForAppending(logFile) : nullptr;
     installCrashHandler();
     _logVerbosity = effectiveVerbosity(log.verbosity);
     if (log.giveToOwner) {
