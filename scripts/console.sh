@@ -56,8 +56,17 @@ echo "Example packages:   $work/packages/shop-1.0.zip, shop-1.1.zip"
 echo "Daemon $daemon_pid ($(cat "$work/daemon.out")), log $work/daemon/deployment_daemon.log"
 echo "Web server log:     $work/server.log"
 echo "Press Ctrl-C to stop."
+# Polled rather than "wait -n": a child that ends before wait -n is reached is reported and
+# forgotten by bash, and wait -n would then wait for the other one forever.
+ended=
+while [ -z "$ended" ]; do
+  for pid in "$daemon_pid" "$server_pid"; do
+    kill -0 "$pid" 2>/dev/null || { ended=$pid; break; }
+  done
+  [ -n "$ended" ] || sleep 0.2
+done
 status=0
-wait -n -p ended "$server_pid" "$daemon_pid" || status=$?
+wait "$ended" || status=$?
 if [ "$ended" = "$daemon_pid" ]; then
   daemon_pid=
   echo "The deployment daemon stopped (exit status $status): the console stops too. Its log: $work/daemon/deployment_daemon.log" >&2

@@ -568,6 +568,13 @@ class ConsoleScriptTest(unittest.TestCase):
     """scripts/console.sh, which an operator runs: it must not keep serving without its daemon."""
 
     def test_the_console_stops_when_its_daemon_dies(self):
+        # Once the console is up, and while the script still waits for its web server: a
+        # daemon that ends before the script starts waiting for it must stop it as well.
+        for moment in ("after the banner", "while the web server starts"):
+            with self.subTest(moment):
+                self.kill_the_daemon(moment)
+
+    def kill_the_daemon(self, moment):
         home = tempfile.mkdtemp(prefix="yarl-console-script-")
         self.addCleanup(shutil.rmtree, home, ignore_errors=True)
         port = free_port()
@@ -579,21 +586,42 @@ class ConsoleScriptTest(unittest.TestCase):
         self.addCleanup(script.stderr.close)
         self.addCleanup(script.stdout.close)
         self.addCleanup(stop_process, script)  # runs first
-        lines = []
-        for line in script.stdout:
-            lines.append(line)
-            if line.startswith("Press Ctrl-C"):
-                break
-        daemon = re.search(r"^Daemon (\d+) ", "".join(lines), re.M)
-        self.assertIsNotNone(daemon, "".join(lines))
-        self.assertIn(f"Deployment console: http://127.0.0.1:{port}/", "".join(lines))
+        if moment == "after the banner":
+            for line in script.stdout:
+                if line.startswith("Press Ctrl-C"):
+                    break
+        os.kill(daemon_listening_in(home), signal.SIGKILL)
 
-        os.kill(int(daemon.group(1)), signal.SIGKILL)
         status = script.wait(timeout=20)
+        banner = script.stdout.read()
         self.assertNotEqual(0, status)
         self.assertIn("The deployment daemon stopped", script.stderr.read())
         with self.assertRaises(urllib.error.URLError):  # the web server is gone with it
             urllib.request.urlopen(f"http://127.0.0.1:{port}/", timeout=5)
+        if moment == "while the web server starts":
+            self.assertIn(f"Deployment console: http://127.0.0.1:{port}/", banner)
+
+
+def daemon_listening_in(home, seconds=30):
+    """The pid of the daemon that console.sh started on HOME, once it listens."""
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        try:
+            with open(os.path.join(home, "daemon.out")) as out:
+                listening = out.read().startswith("listening ")
+        except FileNotFoundError:
+            listening = False
+        if listening:
+            for pid in filter(str.isdigit, os.listdir("/proc")):
+                try:
+                    with open(f"/proc/{pid}/cmdline", "rb") as cmdline:
+                        arguments = cmdline.read().split(b"\0")
+                except OSError:
+                    continue
+                if os.path.join(home, "daemon").encode() in arguments:
+                    return int(pid)
+        time.sleep(0.005)
+    raise AssertionError("the console's daemon did not start")
 
 
 def load_tests(loader, tests, pattern):
