@@ -1,6 +1,7 @@
 #include "SemaphoreDir.h"
 
 #include <QDir>
+#include <QFile>
 #include <sys/ipc.h>
 #include <sys/sem.h>
 
@@ -12,10 +13,19 @@ SemaphoreDir::SemaphoreDir()
 
 SemaphoreDir::~SemaphoreDir()
 {
+    // By key, and by the id a semaphore left in its id file: a test may have put a link to
+    // nowhere in place of a key file, and the set must not outlive the test either way.
     const QStringList keyFiles = QDir(_dir.path()).entryList({"ysemfile_*"}, QDir::Files | QDir::System);
     for (const QString& name : keyFiles) {
         if (!name.endsWith("_semid"))
             removeSemaphore(_dir.filePath(name));
+    }
+    for (const QString& name : QDir(_dir.path()).entryList({"ysemfile_*_semid"}, QDir::Files)) {
+        QFile idFile(_dir.filePath(name));
+        bool isNumber = false;
+        const int id = idFile.open(QIODevice::ReadOnly) ? idFile.readAll().trimmed().toInt(&isNumber) : -1;
+        if (isNumber && id >= 0)
+            semctl(id, 0, IPC_RMID);
     }
     if (_hadPrevious)
         qputenv("YARL_TMPDIR", _previous);
