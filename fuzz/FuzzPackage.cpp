@@ -1,5 +1,6 @@
-// The zip reader with the package reader on top: inspection in memory, measuring, reading
-// single members and, for archives whose data/ is small, extraction to disk.
+// The zip reader with the package reader on top: inspection in memory, the stage's check
+// and its scripts read into memory, measuring, reading single members and, for archives
+// whose data/ is small, extraction to disk.
 #include "FuzzSupport.h"
 #include "YDPackageHandler.h"
 #include "YDZipExtractor.h"
@@ -36,6 +37,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     QByteArray contents;
     reader.readMember("data/index.php", &contents);
     reader.readMember("data/index.php", &contents);
+
+    // The daemon's stage: checked through one kept archive, scripts read into memory.
+    YDZipExtractor staged(path);
+    staged.keepArchiveOpen();
+    YDPackageHandler checked(path, QString());
+    checked.checkFrom(staged);
+    staged.setExtractionBounds(MOST_BYTES_EXTRACTED, 1000);
+    QList<YDZipExtractor::File> scripts;
+    staged.readFiles("scripts/*", &scripts);
 
     // Like the daemon, unpack only what was measured to be small.
     quint64 bytes = 0;

@@ -135,10 +135,10 @@ YDRegistry& YDDeploymentService::registry()
 }
 
 // Reads the package's descriptor from the open file; inspections run in parallel.
-void YDDeploymentService::inspect(const QString& packagePath, int packageFd, QString* name, QString* version)
+void YDDeploymentService::inspect(YDZipExtractor& archive, const QString& packagePath, QString* name, QString* version)
 {
     YDPackageHandler package(packagePath, QString());
-    package.readFrom(packageFd);
+    package.checkFrom(archive);
     checkPackage(package, packagePath, name, version);
 }
 
@@ -237,9 +237,15 @@ QString YDDeploymentService::stage(const QString& packagePath, YDPackageParamete
 {
     const QString baseUrl = checkStageRequest(packagePath, yarlParams);
     const YDFileDescriptor package = YDPackageOpener::open(packagePath, sender, deadline);
+    // One open archive for all that is read of the package, so that the package inspected
+    // is the one whose scripts are kept and whose data is measured and extracted. The
+    // extraction stops at the deadline and at the quota's bounds.
+    YDZipExtractor archive(packagePath, package.get());
+    archive.keepArchiveOpen();
+    archive.setDeadline(deadline);
     QString name;
     QString version;
-    inspect(packagePath, package.get(), &name, &version);
+    inspect(archive, packagePath, &name, &version);
 
     const YDBaseUrlLocks::Guard guard = _locks.lock(baseUrl, deadline);
     YDApplication application = registry().application(baseUrl);
@@ -255,13 +261,8 @@ QString YDDeploymentService::stage(const QString& packagePath, YDPackageParamete
         refuse(QString("Version %1 of %2 is active; activate another version before staging it again")
                    .arg(version, baseUrl));
 
-    const YDPackageScripts::Files scripts = _scripts.read(packagePath, package.get());
+    const YDPackageScripts::Files scripts = YDPackageScripts::read(archive, packagePath);
     _scripts.checkRunnable(scripts);
-    // Measured and extracted from one open file, so that the package measured is the one
-    // extracted; the extraction stops at the deadline and at the quota's bounds.
-    YDZipExtractor archive(packagePath, package.get());
-    archive.keepArchiveOpen();
-    archive.setDeadline(deadline);
     _stageQuota.check(archive, packagePath, _tree.root());
     YDCrashPoint::reached();
     YDRegistry::JournalEntry install;

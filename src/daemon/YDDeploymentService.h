@@ -104,7 +104,7 @@ public:
 private:
     YDRegistry& registry();
     void hookCommits(YDRegistry& registry);
-    void inspect(const QString& packagePath, int packageFd, QString* name, QString* version);
+    void inspect(YDZipExtractor& archive, const QString& packagePath, QString* name, QString* version);
     void finish(const YDRegistry::JournalEntry& entry);
     static QString productBaseUrl(const QString& productId);
     YDApplication requireApplication(const QString& productId);

@@ -25,6 +25,8 @@
 namespace {
 
 const char* const RUN_DIR_PREFIX = ".script-run-";
+// Where earlier daemons copied a package's scripts to read them: one that was killed while
+// reading left its copy behind, which start-up still removes.
 const char* const READ_DIR_PREFIX = "scripts-read-";
 const char* const SCRIPT_PATH = "/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin";
 const qsizetype MESSAGE_OUTPUT = 2048;
@@ -144,29 +146,22 @@ bool YDPackageScripts::hasHooks(const Files& files)
            || !hookFile(files, RUN_ONCE).isEmpty();
 }
 
-YDPackageScripts::Files YDPackageScripts::read(const QString& packagePath, int packageFd) const
+YDPackageScripts::Files YDPackageScripts::read(YDZipExtractor& package, const QString& packagePath)
 {
-    QTemporaryDir dir(_stateDir + "/" + READ_DIR_PREFIX + "XXXXXX");
-    if (!dir.isValid())
-        throw YDDaemonError(YD_ERROR_SERVER_ERR, "Unable to read the package's scripts. " + dir.errorString());
-    YDZipExtractor archive(packagePath, packageFd);
-    archive.setExtractionBounds(MAX_BYTES, MAX_FILES);
-    Files files;
-    if (!archive.extract("scripts/*", dir.path())) {
-        if (archive.failure() == YDZipExtractor::MEMBER_MISSING)
-            return files;
+    const QString directory = "scripts/";
+    package.setExtractionBounds(MAX_BYTES, MAX_FILES);
+    QList<YDZipExtractor::File> read;
+    if (!package.readFiles(directory + "*", &read)) {
+        if (package.failure() == YDZipExtractor::MEMBER_MISSING)
+            return {};
         throw YDDaemonError(YD_ERROR_FILE_ERROR, QString("Bad package %1: its scripts/ directory cannot be extracted. %2")
-                                                     .arg(packagePath, archive.errorString()));
+                                                     .arg(packagePath, package.errorString()));
     }
-    const QDir scripts(dir.filePath("scripts"));
-    QDirIterator found(scripts.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (found.hasNext()) {
-        const QString path = found.next();
-        QFile file(path);
-        struct stat status;
-        if (!file.open(QIODevice::ReadOnly) || ::stat(encoded(path).constData(), &status) != 0)
-            throw YDDaemonError(YD_ERROR_SERVER_ERR, "Unable to read the package's script " + path);
-        files.append({scripts.relativeFilePath(path), int(status.st_mode & 0777), file.readAll()});
+    Files files;
+    for (YDZipExtractor::File& file : read) {
+        const QString path = QFile::decodeName(file.path);
+        if (path.startsWith(directory))
+            files.append({path.mid(directory.size()), file.mode, std::move(file.contents)});
     }
     return files;
 }

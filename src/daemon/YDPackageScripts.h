@@ -11,6 +11,8 @@
 #include <chrono>
 #include <optional>
 
+class YDZipExtractor;
+
 // The scripts a package brings in its scripts/ directory, and how the daemon runs them.
 // Three names are hooks: "stage", "activate" and "run-once", each an executable file (any
 // interpreter through its #! line) or the same name with ".php", run by the PHP
@@ -67,10 +69,10 @@ public:
     void setUser(const QString& user);
     void setTimeLimit(std::chrono::milliseconds limit) { _timeLimit = limit; }
 
-    // The package's scripts/ directory, read from the package file open as packageFd;
-    // empty when it has none. A broken or oversized one throws YDDaemonError with
+    // The package's scripts/ directory, read into memory from the open package; empty
+    // when it has none. A broken or oversized one throws YDDaemonError with
     // YD_ERROR_FILE_ERROR.
-    Files read(const QString& packagePath, int packageFd) const;
+    static Files read(YDZipExtractor& package, const QString& packagePath);
     // The file of the hook ("run-once" or "run-once.php"), or an empty text.
     static QString hookFile(const Files& files, Hook hook);
     static bool hasHooks(const Files& files);

@@ -200,13 +200,25 @@ bool YDPackageHandler::initData()
 {
     if (_isInited)
         return _isOk;
-    _isInited = true;
-    _isOk = false;
     yDebug3(YD_LOG) << "YDPackageHandler::initData" << endl;
-
     // One archive, opened once, for the three members.
     YDZipExtractor archive(_packageFile, _packageFd);
     archive.keepArchiveOpen();
+    return readPackage(archive, WHOLE_PACKAGE);
+}
+
+bool YDPackageHandler::checkFrom(YDZipExtractor& archive)
+{
+    const quint64 maxMemberSize = archive.maxMemberSize();
+    const bool ok = readPackage(archive, NAME_AND_VERSION);
+    archive.setMaxMemberSize(maxMemberSize);
+    return ok;
+}
+
+bool YDPackageHandler::readPackage(YDZipExtractor& archive, Reading reading)
+{
+    _isInited = true;
+    _isOk = false;
     archive.setMaxMemberSize(YDPackageFile::MAX_SIZE);
     QByteArray descriptorBytes;
     if (!archive.readMember(DESCRIPTOR_FILE, &descriptorBytes)) {
@@ -221,13 +233,17 @@ bool YDPackageHandler::initData()
     }
     descriptorBytes.clear();
     _appVersion = descriptor.getApplicationVersion();
-    _packageParameters = descriptor.createParametersIni();
     _appName = descriptor.getApplicationName();
     _preqsXml = descriptor.getPrerequisites();
+    if (reading == WHOLE_PACKAGE)
+        _packageParameters = descriptor.createParametersIni();
 
-    if (!readMember(archive, descriptor.getApplicationEula(), "eula", &_appEula))
+    // Only checked when nobody is going to look at them.
+    QByteArray* const eula = reading == WHOLE_PACKAGE ? &_appEula : nullptr;
+    QByteArray* const icon = reading == WHOLE_PACKAGE ? &_appIcon : nullptr;
+    if (!readMember(archive, descriptor.getApplicationEula(), "eula", eula))
         return false;
-    if (!readMember(archive, descriptor.getApplicationIcon(), "icon", &_appIcon))
+    if (!readMember(archive, descriptor.getApplicationIcon(), "icon", icon))
         return false;
     _isOk = true;
     return true;
@@ -252,7 +268,8 @@ void YDPackageHandler::failReadingDescriptor(const YDZipExtractor& archive)
     }
 }
 
-// Reads a member that the descriptor names; an empty path names none and reads nothing.
+// Reads a member that the descriptor names, or only checks it without contents; an empty
+// path names none and reads nothing.
 bool YDPackageHandler::readMember(YDZipExtractor& archive, const QString& memberPath, const QString& kind,
                                   QByteArray* contents)
 {

@@ -43,6 +43,11 @@ public:
 
     // The one-time read; true when the descriptor, EULA and icon could all be read.
     bool initData();
+    // The one-time read for a caller that only needs the package checked and its name,
+    // version and prerequisites (the daemon's stage), through an archive the caller keeps
+    // open for more: the EULA and the icon are checked without being read, and no form
+    // lines are made. The archive's member size bound is left as it was.
+    bool checkFrom(YDZipExtractor& archive);
     // The host forbids reading the file (PHP's open_basedir): the package then reads as a
     // file that cannot be read, with the reason in the error text, and is never opened.
     void refuseReading(const QString& reason);
@@ -62,6 +67,9 @@ public:
     bool measureMembers(const QString& pattern, quint64* totalSize, quint64* memberCount);
 
 private:
+    enum Reading { WHOLE_PACKAGE, NAME_AND_VERSION };
+
+    bool readPackage(YDZipExtractor& archive, Reading reading);
     QString createTempDir();
     bool extractInProcess(const QString& source, const QString& targetDir);
     bool runUnzipProgram(const QString& program, const QStringList& arguments);

@@ -3,6 +3,8 @@
 #include "YDExtractionDirectories.h"
 
 #include <QFile>
+#include <QHash>
+#include <QSet>
 #include <QRandomGenerator>
 #include <algorithm>
 #include <cerrno>
@@ -138,13 +140,18 @@ bool YDZipExtractor::countBytes(qsizetype size)
     return fail(QString("the extracted members hold more than %1 bytes").arg(_maxExtractedBytes), TOO_MANY_BYTES);
 }
 
-bool YDZipExtractor::extract(const QString& pattern, const QString& targetDir)
+void YDZipExtractor::startRun()
 {
     _failure = NO_FAILURE;
     _errorString.clear();
     _extractedBytes = 0;
     _extractedMembers = 0;
     _lastDosTime.reset();
+}
+
+bool YDZipExtractor::extract(const QString& pattern, const QString& targetDir)
+{
+    startRun();
     const YDFileDescriptor target(
         ::open(QFile::encodeName(targetDir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!target.isValid())
@@ -162,6 +169,74 @@ bool YDZipExtractor::extract(const QString& pattern, const QString& targetDir)
     if (matched == 0)
         return fail(QString("filename not matched: %1").arg(pattern), MEMBER_MISSING);
     return true;
+}
+
+bool YDZipExtractor::readFiles(const QString& pattern, QList<File>* files)
+{
+    startRun();
+    files->clear();
+    // What extract() would find on disk: the files written so far (with the time they got)
+    // and the directories made for them.
+    QHash<QByteArray, std::pair<qsizetype, time_t>> written;
+    QSet<QByteArray> directories;
+    const auto conflict = [this](const YDZipArchive::Member& member) {
+        return fail(QString("cannot extract %1: a file and a directory have the same path").arg(printable(member.name)));
+    };
+    int matched = 0;
+    const bool read = forEachMatch(pattern, false, [&](YDZipArchive& archive, const YDZipArchive::Member& member) {
+        QList<QByteArray> path;
+        if (!checkWritable(member, &path))
+            return false;
+        const qsizetype directoryDepth = member.isDirectory() ? path.size() : path.size() - 1;
+        for (qsizetype depth = 1; depth <= directoryDepth; ++depth) {
+            const QByteArray directory = path.first(depth).join('/');
+            if (written.contains(directory))
+                return conflict(member);
+            directories.insert(directory);
+        }
+        if (member.isDirectory())
+            return true;
+        const QByteArray filePath = path.join('/');
+        if (directories.contains(filePath))
+            return conflict(member);
+        const time_t modified = modificationTime(member);
+        const auto earlier = written.constFind(filePath);
+        if (earlier != written.cend() && earlier->second >= modified)
+            return true; // like "unzip -u": a file at least as new as the member is kept
+        File file{filePath, member.unixMode ? int(*member.unixMode & 0777) | 0600 : 0644, {}};
+        if (!readFile(archive, member, &file.contents))
+            return false;
+        if (earlier != written.cend()) {
+            (*files)[earlier->first] = std::move(file);
+            written[filePath].second = modified;
+        } else {
+            written.insert(filePath, {files->size(), modified});
+            files->append(std::move(file));
+        }
+        return true;
+    }, &matched);
+    if (!read) {
+        files->clear();
+        return false;
+    }
+    if (matched == 0)
+        return fail(QString("filename not matched: %1").arg(pattern), MEMBER_MISSING);
+    return true;
+}
+
+bool YDZipExtractor::readFile(YDZipArchive& archive, const YDZipArchive::Member& member, QByteArray* contents)
+{
+    contents->reserve(qsizetype(std::min<quint64>(member.size, READ_RESERVE_LIMIT)));
+    const bool read = archive.readData(member, [&](const char* data, qsizetype size) {
+        if (!countBytes(size) || !checkDeadline())
+            return false;
+        contents->append(data, size);
+        return true;
+    });
+    // A bound or the deadline has already given its own reason.
+    if (!read && _failure == NO_FAILURE)
+        fail(QString("cannot extract %1: %2").arg(printable(member.name), archive.errorString()));
+    return read;
 }
 
 bool YDZipExtractor::readMember(const QString& name, QByteArray* contents)
@@ -272,6 +347,8 @@ bool YDZipExtractor::readIntoMemory(YDZipArchive& archive, const YDZipArchive::M
         return fail(QString("member %1 is not a regular file").arg(name));
     if (member.size > _maxMemberSize)
         return fail(QString("member %1 is larger than %2 bytes").arg(name).arg(_maxMemberSize), MEMBER_TOO_LARGE);
+    if (!contents)
+        return true;
     contents->clear();
     // The recorded size may lie; the read stops at it, but memory is only set aside up to
     // the bound of a single read.
@@ -285,19 +362,28 @@ bool YDZipExtractor::readIntoMemory(YDZipArchive& archive, const YDZipArchive::M
     return fail(QString("cannot read member %1: %2").arg(name, archive.errorString()));
 }
 
-bool YDZipExtractor::extractMember(YDZipArchive& archive, const YDZipArchive::Member& member,
-                                   YDExtractionDirectories& directories)
+// What every member to be extracted must pass before anything is written for it; sets the
+// path components it would be written at.
+bool YDZipExtractor::checkWritable(const YDZipArchive::Member& member, QList<QByteArray>* path)
 {
     if (!checkDeadline() || !countMember())
         return false;
-    QList<QByteArray> path;
-    if (!safePath(member.name, &path))
+    if (!safePath(member.name, path))
         return fail(QString("refusing member %1: its path leads outside the target directory").arg(printable(member.name)));
     if (member.isSymbolicLink() || member.isSpecialFile())
         return fail(QString("refusing member %1: it is neither a file nor a directory").arg(printable(member.name)));
     if (!member.isDirectory() && member.size > _maxMemberSize)
         return fail(QString("member %1 is larger than %2 bytes").arg(printable(member.name)).arg(_maxMemberSize),
                     MEMBER_TOO_LARGE);
+    return true;
+}
+
+bool YDZipExtractor::extractMember(YDZipArchive& archive, const YDZipArchive::Member& member,
+                                   YDExtractionDirectories& directories)
+{
+    QList<QByteArray> path;
+    if (!checkWritable(member, &path))
+        return false;
 
     const QByteArray fileName = member.isDirectory() ? QByteArray() : path.takeLast();
     const YDExtractionDirectories::Directory directory = directories.open(path);

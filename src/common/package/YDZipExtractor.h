@@ -57,6 +57,7 @@ public:
 
     // Members larger than this are refused before anything is written; unbounded by default.
     void setMaxMemberSize(quint64 bytes) { _maxMemberSize = bytes; }
+    quint64 maxMemberSize() const { return _maxMemberSize; }
     // For a short series of extractions from an archive that stays as it is: the archive is
     // opened once, and after one complete walk of its directory a plain member name is
     // looked up in an index of the entries instead of walking the directory again. By
@@ -74,11 +75,29 @@ public:
     void setExtractionBounds(quint64 maxBytes, quint64 maxMembers);
     quint64 maxExtractedBytes() const { return _maxExtractedBytes; }
 
+    // A regular file that readFiles found: its path as extract() would write it below the
+    // target directory, and the permissions it would get.
+    struct File
+    {
+        QByteArray path;
+        int mode = 0;
+        QByteArray contents;
+    };
+
     bool extract(const QString& pattern, const QString& targetDir);
+    // Reads the members that extract() would write into memory instead, with the same
+    // refusals, bounds and deadline and the same outcome: a later member of the same path
+    // replaces an earlier one only when it is newer, a file and a directory of one path
+    // fail. Directories count as members but are not returned. A member without Unix
+    // permissions gets 0644, what the daemon's umask leaves of a new file's.
+    bool readFiles(const QString& pattern, QList<File>* files);
     // Reads the first member with exactly this name (no wildcards) into memory. Symbolic
     // links, directories and special files are refused, and so is a member above the size
     // bound, before anything is read.
     bool readMember(const QString& name, QByteArray* contents);
+    // The refusals of readMember without reading the data: the member is there, a regular
+    // file and within the size bound.
+    bool checkMember(const QString& name) { return readMember(name, nullptr); }
     // Adds up the recorded sizes and the number of the members matching a pattern, without
     // reading their data.
     bool measure(const QString& pattern, quint64* totalSize, quint64* memberCount);
@@ -94,6 +113,9 @@ private:
     };
 
     bool fail(const QString& text, Failure failure = FAILED);
+    void startRun();
+    bool checkWritable(const YDZipArchive::Member& member, QList<QByteArray>* path);
+    bool readFile(YDZipArchive& archive, const YDZipArchive::Member& member, QByteArray* contents);
     bool checkDeadline();
     bool countMember();
     bool countBytes(qsizetype size);

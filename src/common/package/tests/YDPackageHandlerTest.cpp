@@ -3,6 +3,7 @@
 #include "TestZipWriter.h"
 #include "YDPackageFile.h"
 #include "YDPackageHandler.h"
+#include "YDZipExtractor.h"
 
 #include <QDir>
 #include <QFile>
@@ -460,6 +461,59 @@ TEST_F(PackageInspectionTest, OversizedEulaIsRefusedBeforeItIsRead)
     EXPECT_EQ("Unable to read eula file at eula.txt. member eula.txt is larger than 16777216 bytes",
               handler->errorString());
     EXPECT_EQ(QString(), handler->getApplicationEula());
+}
+
+// The check a stage makes comes to what an inspection comes to, through an archive the
+// caller keeps, except that the EULA's and icon's data are never read: only a member that
+// cannot be read at all fails it.
+TEST_F(PackageInspectionTest, CheckingAPackageForAStageReadsNoEulaOrIconData)
+{
+    const auto damagedEula = [this] {
+        TestZipWriter::Entry eula;
+        eula.name = "eula.txt";
+        eula.data = "terms";
+        eula.recordedCrc = 1;
+        TestZipWriter archive;
+        archive.add("package_descriptor.xml", "<d><name>Damaged</name><version>2</version><eula>eula.txt</eula></d>");
+        archive.add(eula);
+        archive.save(tmp.filePath("damaged.zip"));
+        return tmp.filePath("damaged.zip");
+    };
+    const struct
+    {
+        QString package;
+        bool checkSucceedsAlone;
+    } cases[] = {
+        {PackageFixtures::package("full"), false},
+        {PackageFixtures::package("minimal"), false},
+        {PackageFixtures::package("eula_missing"), false},
+        {PackageFixtures::package("hostile_dotdot_eula"), false},
+        {PackageFixtures::package("hostile_absolute_icon"), false},
+        {PackageFixtures::package("no_descriptor"), false},
+        {PackageFixtures::source("not_a_zip.zip"), false},
+        {damagedEula(), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.package.toStdString());
+        const auto inspected = handlerFor(c.package);
+        const auto checked = handlerFor(c.package);
+        YDZipExtractor archive(c.package);
+        archive.keepArchiveOpen();
+        archive.setMaxMemberSize(7);
+        const bool checkedOk = checked->checkFrom(archive);
+        EXPECT_EQ(checkedOk, checked->isOk());
+        EXPECT_EQ(7u, archive.maxMemberSize());
+        EXPECT_EQ(inspected->isOk() || c.checkSucceedsAlone, checked->isOk());
+        if (!c.checkSucceedsAlone) {
+            EXPECT_EQ(inspected->errorString(), checked->errorString());
+        }
+        EXPECT_EQ(inspected->getApplicationName(), checked->getApplicationName());
+        EXPECT_EQ(inspected->getApplicationVersion(), checked->getApplicationVersion());
+        EXPECT_EQ(inspected->getPrerequisites(), checked->getPrerequisites());
+        EXPECT_EQ(QString(), checked->getApplicationEula());
+        EXPECT_EQ(QByteArray(), checked->getApplicationIcon());
+        EXPECT_EQ(QStringList(), checked->getPackageParameters());
+    }
 }
 
 // A member that claims a small size but unpacks to more stops at its recorded size.

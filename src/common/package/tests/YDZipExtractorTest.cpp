@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -577,6 +578,141 @@ TEST_P(HostileArchive, FailsAndWritesNothingOutsideTheTarget)
 }
 
 INSTANTIATE_TEST_SUITE_P(ZipExtractor, HostileArchive, testing::ValuesIn(HOSTILE_CASES));
+
+namespace {
+
+// What extract() leaves in a directory, file by file, as readFiles reports it.
+QList<YDZipExtractor::File> filesBelow(const QString& dir)
+{
+    QList<YDZipExtractor::File> files;
+    for (const QString& path : treeBelow(dir)) {
+        const QString file = dir + "/" + path;
+        if (QFileInfo(file).isDir())
+            continue;
+        struct stat status;
+        if (::stat(QFile::encodeName(file).constData(), &status) != 0)
+            ADD_FAILURE() << "cannot stat " << file.toStdString();
+        files.append({QFile::encodeName(path), int(status.st_mode & 0777), readFile(file)});
+    }
+    return files;
+}
+
+QStringList described(QList<YDZipExtractor::File> files)
+{
+    std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) { return a.path < b.path; });
+    QStringList lines;
+    for (const YDZipExtractor::File& file : files)
+        lines << QString("%1 %2 %3").arg(QString::fromUtf8(file.path)).arg(file.mode, 0, 8).arg(QString::fromUtf8(file.contents));
+    return lines;
+}
+
+Entry dated(const QByteArray& name, const QByteArray& data, qint32 time)
+{
+    Entry entry = entryWith(name, data);
+    entry.modificationTime = time;
+    return entry;
+}
+
+Entry withMode(const QByteArray& name, const QByteArray& data, mode_t mode)
+{
+    Entry entry = entryWith(name, data);
+    entry.unixMode = mode;
+    return entry;
+}
+
+} // namespace
+
+// Reading into memory must come to what extracting to disk comes to: the same outcome, the
+// same reason, and the files extract() would write, with their permissions.
+TEST_F(ZipExtractorTest, ReadingFilesIntoMemoryMatchesExtractingThem)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<TestZipWriter(const QString& base)> archive;
+        const char* pattern;
+        quint64 maxBytes = 1000;
+        quint64 maxMembers = 100;
+    };
+    QList<Case> cases = {
+        {"files, directories and odd paths", [](const QString&) {
+             TestZipWriter archive;
+             archive.add("s/", "").add(entryWith("s/a.txt", "a")).add("s//b/./c.txt", "c").add("s/empty", "");
+             archive.add("other.txt", "not matched");
+             return archive;
+         }, "s/*"},
+        {"permissions", [](const QString&) {
+             TestZipWriter archive;
+             archive.add(withMode("s/run", "#!/bin/sh", S_IFREG | 04755)).add(withMode("s/ro", "r", S_IFREG | 0400));
+             archive.add("s/plain", "no Unix permissions");
+             return archive;
+         }, "s/*"},
+        {"older copy after a newer one", [](const QString&) {
+             TestZipWriter archive;
+             archive.add(dated("s/dup", "newer", 1600000000)).add(dated("s/dup", "older", 1500000000));
+             return archive;
+         }, "s/*"},
+        {"newer copy after an older one", [](const QString&) {
+             TestZipWriter archive;
+             archive.add(dated("s/dup", "older", 1500000000)).add(dated("s/./dup", "newer", 1600000000));
+             return archive;
+         }, "s/*"},
+        {"two copies of the same time", [](const QString&) {
+             TestZipWriter archive;
+             archive.add(dated("s/dup", "first", 1500000000)).add(dated("s/dup", "second", 1500000000));
+             return archive;
+         }, "s/*"},
+        {"a file where a directory is", [](const QString&) {
+             TestZipWriter archive;
+             archive.add("s/x/in", "i").add("s/x", "file");
+             return archive;
+         }, "s/*"},
+        {"a directory where a file is", [](const QString&) {
+             TestZipWriter archive;
+             archive.add("s/x", "file").add("s/x/in", "i");
+             return archive;
+         }, "s/*"},
+        {"nothing matches", [](const QString&) { return single(entryWith("t/a", "a")); }, "s/*"},
+        {"too many bytes", [](const QString&) {
+             TestZipWriter archive;
+             archive.add(entryWith("s/a", QByteArray(60, 'a'))).add(entryWith("s/b", QByteArray(60, 'b')));
+             return archive;
+         }, "s/*", 100},
+        {"too many members", [](const QString&) {
+             TestZipWriter archive;
+             archive.add("s/", "").add("s/a", "a").add("s/b", "b");
+             return archive;
+         }, "s/*", 1000, 2},
+    };
+    for (const HostileCase& hostile : HOSTILE_CASES) {
+        if (!hostile.prepare)
+            cases.append({hostile.name, hostile.archive, hostile.pattern});
+    }
+    const mode_t umaskBefore = ::umask(022);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(target).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(target));
+        c.archive(base.path()).save(archivePath);
+        YDZipExtractor extracting(archivePath);
+        YDZipExtractor reading(archivePath);
+        for (YDZipExtractor* extractor : {&extracting, &reading})
+            extractor->setExtractionBounds(c.maxBytes, c.maxMembers);
+        QList<YDZipExtractor::File> read;
+        const bool extracted = extracting.extract(c.pattern, target);
+        EXPECT_EQ(extracted, reading.readFiles(c.pattern, &read));
+        EXPECT_EQ(extracting.failure(), reading.failure());
+        if (QByteArray(c.name).startsWith("a ") && QByteArray(c.name).endsWith(" is"))
+            EXPECT_TRUE(reading.errorString().contains("a file and a directory have the same path"));
+        else
+            EXPECT_EQ(extracting.errorString(), reading.errorString());
+        if (extracted)
+            EXPECT_EQ(described(filesBelow(target)), described(read));
+        else
+            EXPECT_TRUE(read.isEmpty());
+    }
+    ::umask(umaskBefore);
+}
 
 TEST_F(ZipExtractorTest, DamagedArchivesFail)
 {
