@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <unistd.h>
 
 namespace {
@@ -32,10 +33,28 @@ QByteArray encoded(const QString& path)
     return QFile::encodeName(path);
 }
 
-void removeMatching(const QString& dir, const QString& prefix)
+// The names in dir that start with prefix, sorted, read straight from the directory: a
+// name filter would compile a pattern and look at every entry's type, for each of the
+// many directories that start-up looks into.
+QStringList namesStartingWith(const QString& dir, const char* prefix)
 {
-    const QStringList names = QDir(dir).entryList({prefix + "*"}, QDir::AllEntries | QDir::Hidden | QDir::System);
-    for (const QString& name : names) {
+    QStringList names;
+    DIR* const stream = ::opendir(encoded(dir).constData());
+    if (!stream)
+        return names;
+    const size_t prefixLength = std::strlen(prefix);
+    while (const dirent* entry = ::readdir(stream)) {
+        if (std::strncmp(entry->d_name, prefix, prefixLength) == 0)
+            names.append(QFile::decodeName(entry->d_name));
+    }
+    ::closedir(stream);
+    names.sort();
+    return names;
+}
+
+void removeMatching(const QString& dir, const char* prefix)
+{
+    for (const QString& name : namesStartingWith(dir, prefix)) {
         yDebugWarning(YD_LOG) << "Removing" << YDLogText::escaped(dir + "/" + name) << "left by an interrupted run"
                               << endl;
         YDInstallTree::discard(dir + "/" + name);
