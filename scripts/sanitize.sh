@@ -25,6 +25,7 @@ case $kind in
     flags="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer -g -O1"
     targets=(yarlsupport_tests yarlcommon_json_tests yarlcommon_records_tests yarlcommon_link_tests
              yarlcommon_package_tests yarlcommon_store_tests yarlextlib_tests yarldaemon_tests
+             yarldaemon_read_once_tests
              yarl_deployment yarl-deployment-daemon yarl_test_fail_recursive_mutex ide_stub
              yarl_test_json_decode_counter yarlenv_test yarlenv_open_host)
     runtime=$(gcc -print-file-name=libasan.so)
