@@ -20,35 +20,44 @@ QString printable(const QByteArray& name)
 
 YDExtractionDirectories::Directory YDExtractionDirectories::open(const QList<QByteArray>& components)
 {
-    const QByteArray path = components.join('/');
-    if (path.isEmpty())
+    if (components.isEmpty())
         return {_targetDir, false};
-    const auto known = _open.find(path);
-    if (known != _open.end())
-        return {known->second.fd.get(), known->second.createdHere};
     if (_open.size() >= MAX_OPEN_DIRECTORIES)
         _open.clear();
-    // Kept descriptors are never closed during the walk: the cache is only cleared above.
-    Directory current{_targetDir, false};
-    QByteArray prefix;
-    for (const QByteArray& component : components) {
-        prefix += prefix.isEmpty() ? component : '/' + component;
-        const auto entry = _open.find(prefix);
-        if (entry != _open.end()) {
-            current = {entry->second.fd.get(), entry->second.createdHere};
-            continue;
+    QList<int> nodes;
+    nodes.reserve(components.size());
+    int node = _created.ROOT;
+    for (const QByteArray& component : components)
+        nodes.append(node = _created.child(node, component));
+    // The walk starts below the deepest directory whose descriptor is kept.
+    qsizetype entered = nodes.size();
+    int fd = _targetDir;
+    while (entered > 0) {
+        const auto kept = _open.find(nodes[entered - 1]);
+        if (kept != _open.end()) {
+            fd = kept->second.get();
+            break;
         }
-        current = enter(current.fd, component);
-        if (current.fd < 0)
-            return current;
-        // Entered again after the descriptors were let go, it is still the one created.
-        if (current.createdHere)
-            _created.insert(prefix);
-        else
-            current.createdHere = _created.count(prefix) > 0;
-        _open.emplace(prefix, Entry{YDFileDescriptor(current.fd), current.createdHere});
+        --entered;
     }
-    return current;
+    YDFileDescriptor unkept;
+    for (; entered < nodes.size(); ++entered) {
+        const Directory directory = enter(fd, components[entered]);
+        if (directory.fd < 0)
+            return directory;
+        YDFileDescriptor descriptor(directory.fd);
+        // Entered again after its descriptor was let go, it is still the one created.
+        _created[nodes[entered]] = _created[nodes[entered]] || directory.createdHere;
+        if (_open.size() < MAX_OPEN_DIRECTORIES) {
+            _open.emplace(nodes[entered], std::move(descriptor));
+        } else {
+            unkept = std::move(descriptor); // the parent it replaces is no longer needed
+        }
+        fd = directory.fd;
+    }
+    if (unkept.isValid())
+        _unkept = std::move(unkept);
+    return {fd, _created[nodes.last()]};
 }
 
 // O_NOFOLLOW keeps a symbolic link that is already there from leading the walk elsewhere.

@@ -2,16 +2,17 @@
 #define YDEXTRACTIONDIRECTORIES_H
 
 #include "YDFileDescriptor.h"
+#include "YDPathTree.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QString>
 #include <unordered_map>
-#include <unordered_set>
 
 // The directories below one target directory that an extraction writes into. Each is
-// created when missing and entered without following symbolic links, once: its descriptor
-// is kept for the members that follow, so a member costs no directory walk of its own.
+// created when missing and entered without following symbolic links; the descriptors of the
+// directories entered last are kept for the members that follow, so a member mostly costs
+// no directory walk of its own.
 // A directory that this extraction created holds nothing but what the extraction put there.
 class YDExtractionDirectories
 {
@@ -27,24 +28,21 @@ public:
     explicit YDExtractionDirectories(int targetDir) : _targetDir(targetDir) {}
 
     // The directory of these components below the target; fd -1, with a reason in
-    // errorString, when one cannot be created or entered.
+    // errorString, when one cannot be created or entered. The descriptor stays valid until
+    // the next call.
     Directory open(const QList<QByteArray>& components);
     QString errorString() const { return _errorString; }
 
 private:
-    struct Entry
-    {
-        YDFileDescriptor fd;
-        bool createdHere;
-    };
-
     Directory enter(int parent, const QByteArray& component);
 
     int _targetDir;
-    // By the path below the target, components joined with '/'.
-    std::unordered_map<QByteArray, Entry> _open;
-    // Every directory this extraction created, by the same paths.
-    std::unordered_set<QByteArray> _created;
+    // Every directory met, each marked when this extraction created it.
+    YDPathTree<bool> _created;
+    // Kept descriptors by node of _created.
+    std::unordered_map<int, YDFileDescriptor> _open;
+    // The directory last returned when there was no room to keep it.
+    YDFileDescriptor _unkept;
     QString _errorString;
 };
 

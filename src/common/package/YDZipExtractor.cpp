@@ -1,15 +1,15 @@
 #include "YDZipExtractor.h"
 
 #include "YDExtractionDirectories.h"
+#include "YDPathTree.h"
 
 #include <QFile>
-#include <QHash>
-#include <QSet>
 #include <QRandomGenerator>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <climits>
 #include <fnmatch.h>
 #include <limits>
 #include <string_view>
@@ -62,6 +62,14 @@ bool safePath(QByteArrayView name, QList<QByteArray>* components)
             components->append(component);
     }
     return !components->isEmpty();
+}
+
+// Longer names cannot be written: the system refuses them, or refuses the paths they make.
+bool writableLength(QByteArrayView name, const QList<QByteArray>& components)
+{
+    return name.size() < PATH_MAX
+        && std::all_of(components.cbegin(), components.cend(),
+                       [](const QByteArray& component) { return component.size() <= NAME_MAX; });
 }
 
 QString printable(QByteArrayView name)
@@ -175,44 +183,47 @@ bool YDZipExtractor::readFiles(const QString& pattern, QList<File>* files)
 {
     startRun();
     files->clear();
-    // What extract() would find on disk: the files written so far (with the time they got)
-    // and the directories made for them.
-    QHash<QByteArray, std::pair<qsizetype, time_t>> written;
-    QSet<QByteArray> directories;
-    const auto conflict = [this](const YDZipArchive::Member& member) {
-        return fail(QString("cannot extract %1: a file and a directory have the same path").arg(printable(member.name)));
+    // What extract() would find on disk: the directories made and the files written so far,
+    // with the time each file got.
+    struct Written
+    {
+        bool isDirectory = false;
+        qsizetype file = -1;
+        time_t modified = 0;
     };
+    YDPathTree<Written> written;
     int matched = 0;
     const bool read = forEachMatch(pattern, false, [&](YDZipArchive& archive, const YDZipArchive::Member& member) {
         QList<QByteArray> path;
         if (!checkWritable(member, &path))
             return false;
+        int node = written.ROOT;
         const qsizetype directoryDepth = member.isDirectory() ? path.size() : path.size() - 1;
-        for (qsizetype depth = 1; depth <= directoryDepth; ++depth) {
-            const QByteArray directory = path.first(depth).join('/');
-            if (written.contains(directory))
-                return conflict(member);
-            directories.insert(directory);
+        for (qsizetype depth = 0; depth < directoryDepth; ++depth) {
+            node = written.child(node, path[depth]);
+            if (written[node].file >= 0)
+                return fail(QString("cannot enter directory %1: %2").arg(printable(path[depth]), strerror(ENOTDIR)));
+            written[node].isDirectory = true;
         }
         if (member.isDirectory())
             return true;
-        const QByteArray filePath = path.join('/');
-        if (directories.contains(filePath))
-            return conflict(member);
+        node = written.child(node, path.last());
         const time_t modified = modificationTime(member);
-        const auto earlier = written.constFind(filePath);
-        if (earlier != written.cend() && earlier->second >= modified)
+        const Written earlier = written[node];
+        if (earlier.file >= 0 && earlier.modified >= modified)
             return true; // like "unzip -u": a file at least as new as the member is kept
-        File file{filePath, member.unixMode ? int(*member.unixMode & 0777) | 0600 : 0644, {}};
+        File file{path.join('/'), member.unixMode ? int(*member.unixMode & 0777) | 0600 : 0644, {}};
         if (!readFile(archive, member, &file.contents))
             return false;
-        if (earlier != written.cend()) {
-            (*files)[earlier->first] = std::move(file);
-            written[filePath].second = modified;
+        if (earlier.isDirectory) // found only once the data is in, as a rename onto it would
+            return fail(QString("cannot replace %1: %2").arg(printable(member.name), strerror(EISDIR)));
+        if (earlier.file >= 0) {
+            (*files)[earlier.file] = std::move(file);
         } else {
-            written.insert(filePath, {files->size(), modified});
+            written[node].file = files->size();
             files->append(std::move(file));
         }
+        written[node].modified = modified;
         return true;
     }, &matched);
     if (!read) {
@@ -347,18 +358,20 @@ bool YDZipExtractor::readIntoMemory(YDZipArchive& archive, const YDZipArchive::M
         return fail(QString("member %1 is not a regular file").arg(name));
     if (member.size > _maxMemberSize)
         return fail(QString("member %1 is larger than %2 bytes").arg(name).arg(_maxMemberSize), MEMBER_TOO_LARGE);
-    if (!contents)
-        return true;
-    contents->clear();
-    // The recorded size may lie; the read stops at it, but memory is only set aside up to
-    // the bound of a single read.
-    contents->reserve(qsizetype(std::min<quint64>(member.size, READ_RESERVE_LIMIT)));
+    if (contents) {
+        contents->clear();
+        // The recorded size may lie; the read stops at it, but memory is only set aside up
+        // to the bound of a single read.
+        contents->reserve(qsizetype(std::min<quint64>(member.size, READ_RESERVE_LIMIT)));
+    }
     if (archive.readData(member, [contents](const char* data, qsizetype size) {
-            contents->append(data, size);
+            if (contents)
+                contents->append(data, size);
             return true;
         }))
         return true;
-    contents->clear();
+    if (contents)
+        contents->clear();
     return fail(QString("cannot read member %1: %2").arg(name, archive.errorString()));
 }
 
@@ -370,6 +383,9 @@ bool YDZipExtractor::checkWritable(const YDZipArchive::Member& member, QList<QBy
         return false;
     if (!safePath(member.name, path))
         return fail(QString("refusing member %1: its path leads outside the target directory").arg(printable(member.name)));
+    if (!writableLength(member.name, *path))
+        return fail(QString("refusing member %1...: its name is longer than a file name or path can be")
+                        .arg(printable(member.name.first(std::min<qsizetype>(member.name.size(), 64)))));
     if (member.isSymbolicLink() || member.isSpecialFile())
         return fail(QString("refusing member %1: it is neither a file nor a directory").arg(printable(member.name)));
     if (!member.isDirectory() && member.size > _maxMemberSize)

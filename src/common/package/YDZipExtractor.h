@@ -21,11 +21,11 @@ class YDExtractionDirectories;
 // is replaced only by a newer member, and no member matching is a failure.
 //
 // The archive is not trusted. Members whose names are absolute, hold a ".." component or a
-// NUL byte, symbolic links and special files are refused; directories are entered without
-// following symbolic links; a file that replaces one already there is written under a
-// temporary name and renamed into place only when its size and CRC check out, and a new
-// file in a directory the extraction created is written in place and removed when it
-// fails them. Nothing is ever written outside the directory.
+// NUL byte or are too long to be written, symbolic links and special files are refused;
+// directories are entered without following symbolic links; a file that replaces one
+// already there is written under a temporary name and renamed into place only when its size
+// and CRC check out, and a new file in a directory the extraction created is written in
+// place and removed when it fails them. Nothing is ever written outside the directory.
 class YDZipExtractor
 {
 public:
@@ -88,15 +88,15 @@ public:
     // Reads the members that extract() would write into memory instead, with the same
     // refusals, bounds and deadline and the same outcome: a later member of the same path
     // replaces an earlier one only when it is newer, a file and a directory of one path
-    // fail. Directories count as members but are not returned. A member without Unix
-    // permissions gets 0644, what the daemon's umask leaves of a new file's.
+    // fail with extraction's texts. Directories count as members but are not returned. A
+    // member without Unix permissions gets 0644, what the daemon's umask leaves of a new file's.
     bool readFiles(const QString& pattern, QList<File>* files);
     // Reads the first member with exactly this name (no wildcards) into memory. Symbolic
     // links, directories and special files are refused, and so is a member above the size
     // bound, before anything is read.
     bool readMember(const QString& name, QByteArray* contents);
-    // The refusals of readMember without reading the data: the member is there, a regular
-    // file and within the size bound.
+    // readMember's refusals without keeping the data: the member is there, a regular file
+    // within the size bound, and its data inflates and checks out.
     bool checkMember(const QString& name) { return readMember(name, nullptr); }
     // Adds up the recorded sizes and the number of the members matching a pattern, without
     // reading their data.

@@ -464,9 +464,8 @@ TEST_F(PackageInspectionTest, OversizedEulaIsRefusedBeforeItIsRead)
 }
 
 // The check a stage makes comes to what an inspection comes to, through an archive the
-// caller keeps, except that the EULA's and icon's data are never read: only a member that
-// cannot be read at all fails it.
-TEST_F(PackageInspectionTest, CheckingAPackageForAStageReadsNoEulaOrIconData)
+// caller keeps, damaged EULA and icon data included, but keeps no EULA, icon or form.
+TEST_F(PackageInspectionTest, CheckingAPackageForAStageKeepsNoEulaOrIconData)
 {
     const auto damagedEula = [this] {
         TestZipWriter::Entry eula;
@@ -479,34 +478,28 @@ TEST_F(PackageInspectionTest, CheckingAPackageForAStageReadsNoEulaOrIconData)
         archive.save(tmp.filePath("damaged.zip"));
         return tmp.filePath("damaged.zip");
     };
-    const struct
-    {
-        QString package;
-        bool checkSucceedsAlone;
-    } cases[] = {
-        {PackageFixtures::package("full"), false},
-        {PackageFixtures::package("minimal"), false},
-        {PackageFixtures::package("eula_missing"), false},
-        {PackageFixtures::package("hostile_dotdot_eula"), false},
-        {PackageFixtures::package("hostile_absolute_icon"), false},
-        {PackageFixtures::package("no_descriptor"), false},
-        {PackageFixtures::source("not_a_zip.zip"), false},
-        {damagedEula(), true},
+    const QString packages[] = {
+        PackageFixtures::package("full"),
+        PackageFixtures::package("minimal"),
+        PackageFixtures::package("eula_missing"),
+        PackageFixtures::package("hostile_dotdot_eula"),
+        PackageFixtures::package("hostile_absolute_icon"),
+        PackageFixtures::package("no_descriptor"),
+        PackageFixtures::source("not_a_zip.zip"),
+        damagedEula(),
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.package.toStdString());
-        const auto inspected = handlerFor(c.package);
-        const auto checked = handlerFor(c.package);
-        YDZipExtractor archive(c.package);
+    for (const QString& package : packages) {
+        SCOPED_TRACE(package.toStdString());
+        const auto inspected = handlerFor(package);
+        const auto checked = handlerFor(package);
+        YDZipExtractor archive(package);
         archive.keepArchiveOpen();
         archive.setMaxMemberSize(7);
         const bool checkedOk = checked->checkFrom(archive);
         EXPECT_EQ(checkedOk, checked->isOk());
         EXPECT_EQ(7u, archive.maxMemberSize());
-        EXPECT_EQ(inspected->isOk() || c.checkSucceedsAlone, checked->isOk());
-        if (!c.checkSucceedsAlone) {
-            EXPECT_EQ(inspected->errorString(), checked->errorString());
-        }
+        EXPECT_EQ(inspected->isOk(), checked->isOk());
+        EXPECT_EQ(inspected->errorString(), checked->errorString());
         EXPECT_EQ(inspected->getApplicationName(), checked->getApplicationName());
         EXPECT_EQ(inspected->getApplicationVersion(), checked->getApplicationVersion());
         EXPECT_EQ(inspected->getPrerequisites(), checked->getPrerequisites());

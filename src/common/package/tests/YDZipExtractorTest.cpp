@@ -8,7 +8,10 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <chrono>
+#include <climits>
 #include <functional>
+#include <memory>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -633,7 +636,10 @@ TEST_F(ZipExtractorTest, ReadingFilesIntoMemoryMatchesExtractingThem)
         const char* pattern;
         quint64 maxBytes = 1000;
         quint64 maxMembers = 100;
+        // Deadline checks that pass before the deadline does; unbounded when zero.
+        int checksInTime = 0;
     };
+    const auto path = [](int depth, const QByteArray& file) { return "s/" + QByteArray("d/").repeated(depth) + file; };
     QList<Case> cases = {
         {"files, directories and odd paths", [](const QString&) {
              TestZipWriter archive;
@@ -672,6 +678,28 @@ TEST_F(ZipExtractorTest, ReadingFilesIntoMemoryMatchesExtractingThem)
              archive.add("s/x", "file").add("s/x/in", "i");
              return archive;
          }, "s/*"},
+        {"a directory member where a file is", [](const QString&) {
+             TestZipWriter archive;
+             archive.add("s/x", "file").add("s/x/", "");
+             return archive;
+         }, "s/*"},
+        {"the longest file name and a deep path", [&](const QString&) {
+             TestZipWriter archive;
+             archive.add("s/" + QByteArray(NAME_MAX, 'n'), "n").add(path(1400, "deep"), "d").add(path(1400, "deeper"), "e");
+             return archive;
+         }, "s/*"},
+        {"a file name too long", [](const QString&) {
+             return single(entryWith("s/" + QByteArray(NAME_MAX + 1, 'n'), "n"));
+         }, "s/*"},
+        {"a directory name too long", [](const QString&) {
+             return single(entryWith("s/" + QByteArray(NAME_MAX + 1, 'n') + "/f", "n"));
+         }, "s/*"},
+        {"a path too long", [&](const QString&) { return single(entryWith(path(PATH_MAX / 2, "f"), "f")); }, "s/*"},
+        {"the deadline passes", [](const QString&) {
+             TestZipWriter archive;
+             archive.add("s/a", "a").add("s/b", "b").add("s/c", "c");
+             return archive;
+         }, "s/*", 1000, 100, 3},
         {"nothing matches", [](const QString&) { return single(entryWith("t/a", "a")); }, "s/*"},
         {"too many bytes", [](const QString&) {
              TestZipWriter archive;
@@ -696,22 +724,46 @@ TEST_F(ZipExtractorTest, ReadingFilesIntoMemoryMatchesExtractingThem)
         c.archive(base.path()).save(archivePath);
         YDZipExtractor extracting(archivePath);
         YDZipExtractor reading(archivePath);
-        for (YDZipExtractor* extractor : {&extracting, &reading})
+        for (YDZipExtractor* extractor : {&extracting, &reading}) {
             extractor->setExtractionBounds(c.maxBytes, c.maxMembers);
+            if (c.checksInTime > 0) {
+                const auto checks = std::make_shared<int>(0);
+                const YDZipExtractor::Clock::time_point start;
+                extractor->setDeadline(start + std::chrono::seconds(c.checksInTime),
+                                       [=] { return start + std::chrono::seconds(++*checks); });
+            }
+        }
         QList<YDZipExtractor::File> read;
         const bool extracted = extracting.extract(c.pattern, target);
         EXPECT_EQ(extracted, reading.readFiles(c.pattern, &read));
         EXPECT_EQ(extracting.failure(), reading.failure());
-        if (QByteArray(c.name).startsWith("a ") && QByteArray(c.name).endsWith(" is"))
-            EXPECT_TRUE(reading.errorString().contains("a file and a directory have the same path"));
-        else
-            EXPECT_EQ(extracting.errorString(), reading.errorString());
+        EXPECT_EQ(extracting.errorString(), reading.errorString());
         if (extracted)
             EXPECT_EQ(described(filesBelow(target)), described(read));
         else
             EXPECT_TRUE(read.isEmpty());
     }
     ::umask(umaskBefore);
+}
+
+// Names the system would refuse are refused before anything is made for them: extraction
+// neither starts directories it cannot finish nor fails halfway with the system's error.
+TEST_F(ZipExtractorTest, NamesTooLongToWriteAreRefused)
+{
+    const QByteArray longComponent(NAME_MAX + 1, 'n');
+    const QByteArray longPath = QByteArray("d/").repeated(PATH_MAX / 2) + "f";
+    for (const QByteArray& name : {longComponent, "s/" + longComponent + "/f", longPath}) {
+        SCOPED_TRACE(name.left(80).toStdString());
+        QDir(target).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(target));
+        single(entryWith(name, "x")).save(archivePath);
+        YDZipExtractor extractor(archivePath);
+        EXPECT_FALSE(extractor.extract("*", target));
+        EXPECT_EQ(QString::fromLatin1("refusing member " + name.left(64)
+                                      + "...: its name is longer than a file name or path can be"),
+                  extractor.errorString());
+        EXPECT_TRUE(QDir(target).isEmpty());
+    }
 }
 
 TEST_F(ZipExtractorTest, DamagedArchivesFail)
