@@ -154,6 +154,8 @@ YDPackageScripts::Files YDPackageScripts::read(YDZipExtractor& package, const QS
     if (!package.readFiles(directory + "*", &read)) {
         if (package.failure() == YDZipExtractor::MEMBER_MISSING)
             return {};
+        if (package.failure() == YDZipExtractor::DEADLINE_PASSED)
+            throw YDDaemonError(YD_ERROR_TIMEOUT, "The package's scripts could not be read in time; nothing was staged, try again");
         throw YDDaemonError(YD_ERROR_FILE_ERROR, QString("Bad package %1: its scripts/ directory cannot be extracted. %2")
                                                      .arg(packagePath, package.errorString()));
     }

@@ -1,6 +1,9 @@
 #include "DeploymentTest.h"
 #include "JsonString.h"
 #include "TestPackage.h"
+#include "YDDaemonError.h"
+#include "YDPackageScripts.h"
+#include "YDZipExtractor.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,6 +11,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <chrono>
 #include <gtest/gtest.h>
 #include <memory>
 #include <pwd.h>
@@ -232,6 +236,22 @@ TEST_F(PackageScriptsTest, AFailingScriptFailsItsCommandAndChangesNothing)
 
 // The command's own time limit holds too: a script still running at the deadline is
 // killed, and the command answers with a time-out and changes nothing.
+// A stage whose time runs out while the scripts are read is told so, as one whose
+// extraction runs out is: a time-out to try again, not a damaged package.
+TEST_F(PackageScriptsTest, ScriptsNotReadInTimeAreATimeOut)
+{
+    YDZipExtractor archive(package("1", {{"stage", SH}}));
+    const auto start = YDZipExtractor::Clock::now();
+    archive.setDeadline(start, [start] { return start + std::chrono::hours(1); });
+    try {
+        YDPackageScripts::read(archive, "shop.zip");
+        ADD_FAILURE() << "the scripts were read past the deadline";
+    } catch (const YDDaemonError& e) {
+        EXPECT_EQ(YD_ERROR_TIMEOUT, e.errorCode());
+        EXPECT_EQ("The package's scripts could not be read in time; nothing was staged, try again", e.errorString());
+    }
+}
+
 TEST_F(PackageScriptsTest, AScriptStillRunningAtTheCommandsDeadlineIsKilledAndNothingChanges)
 {
     _service->packageScripts().setTimeLimit(std::chrono::seconds(30));
