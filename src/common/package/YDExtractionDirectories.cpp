@@ -7,8 +7,8 @@
 
 namespace {
 
-// Bounds the descriptors kept open: a package of many directories starts over now and then.
-// Zip writers store a directory's members together, so a few suffice.
+// Bounds the descriptors kept open, also on a path of thousands of levels. Zip writers store
+// a directory's members together, so a few suffice.
 const size_t MAX_OPEN_DIRECTORIES = 32;
 
 QString printable(const QByteArray& name)
@@ -22,8 +22,6 @@ YDExtractionDirectories::Directory YDExtractionDirectories::open(const QList<QBy
 {
     if (components.isEmpty())
         return {_targetDir, false};
-    if (_open.size() >= MAX_OPEN_DIRECTORIES)
-        _open.clear();
     QList<int> nodes;
     nodes.reserve(components.size());
     int node = _created.ROOT;
@@ -40,35 +38,39 @@ YDExtractionDirectories::Directory YDExtractionDirectories::open(const QList<QBy
         }
         --entered;
     }
-    YDFileDescriptor unkept;
     for (; entered < nodes.size(); ++entered) {
         const Directory directory = enter(fd, components[entered]);
         if (directory.fd < 0)
             return directory;
-        YDFileDescriptor descriptor(directory.fd);
+        // The parent is no longer needed, so every kept descriptor may go here: what stays
+        // kept are the last directories entered, those the next members most likely need.
+        if (_open.size() >= MAX_OPEN_DIRECTORIES)
+            _open.clear();
+        _open.emplace(nodes[entered], YDFileDescriptor(directory.fd));
         // Entered again after its descriptor was let go, it is still the one created.
         _created[nodes[entered]] = _created[nodes[entered]] || directory.createdHere;
-        if (_open.size() < MAX_OPEN_DIRECTORIES) {
-            _open.emplace(nodes[entered], std::move(descriptor));
-        } else {
-            unkept = std::move(descriptor); // the parent it replaces is no longer needed
-        }
         fd = directory.fd;
     }
-    if (unkept.isValid())
-        _unkept = std::move(unkept);
     return {fd, _created[nodes.last()]};
 }
 
 // O_NOFOLLOW keeps a symbolic link that is already there from leading the walk elsewhere.
+// A directory that is already there costs one call: it is made only when it is missing.
 YDExtractionDirectories::Directory YDExtractionDirectories::enter(int parent, const QByteArray& component)
 {
-    const bool created = mkdirat(parent, component.constData(), 0777) == 0;
-    if (!created && errno != EEXIST) {
-        _errorString = QString("cannot create directory %1: %2").arg(printable(component), strerror(errno));
-        return {};
+    const auto openDirectory = [&] {
+        return openat(parent, component.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    };
+    int fd = openDirectory();
+    bool created = false;
+    if (fd < 0 && errno == ENOENT) {
+        created = mkdirat(parent, component.constData(), 0777) == 0;
+        if (!created && errno != EEXIST) {
+            _errorString = QString("cannot create directory %1: %2").arg(printable(component), strerror(errno));
+            return {};
+        }
+        fd = openDirectory();
     }
-    const int fd = openat(parent, component.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
         _errorString = QString("cannot enter directory %1: %2").arg(printable(component), strerror(errno));
         return {};

@@ -41,8 +41,6 @@ private:
     YDPathTree<bool> _created;
     // Kept descriptors by node of _created.
     std::unordered_map<int, YDFileDescriptor> _open;
-    // The directory last returned when there was no room to keep it.
-    YDFileDescriptor _unkept;
     QString _errorString;
 };
 

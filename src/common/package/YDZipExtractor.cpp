@@ -64,7 +64,8 @@ bool safePath(QByteArrayView name, QList<QByteArray>* components)
     return !components->isEmpty();
 }
 
-// Longer names cannot be written: the system refuses them, or refuses the paths they make.
+// Longer names cannot be written: the system refuses a longer file name, and a longer path
+// below the target could not be opened by its path afterwards.
 bool writableLength(QByteArrayView name, const QList<QByteArray>& components)
 {
     return name.size() < PATH_MAX
@@ -385,7 +386,7 @@ bool YDZipExtractor::checkWritable(const YDZipArchive::Member& member, QList<QBy
         return fail(QString("refusing member %1: its path leads outside the target directory").arg(printable(member.name)));
     if (!writableLength(member.name, *path))
         return fail(QString("refusing member %1...: its name is longer than a file name or path can be")
-                        .arg(printable(member.name.first(std::min<qsizetype>(member.name.size(), 64)))));
+                        .arg(printable(member.name).left(64)));
     if (member.isSymbolicLink() || member.isSpecialFile())
         return fail(QString("refusing member %1: it is neither a file nor a directory").arg(printable(member.name)));
     if (!member.isDirectory() && member.size > _maxMemberSize)

@@ -234,24 +234,33 @@ TEST_F(PackageScriptsTest, AFailingScriptFailsItsCommandAndChangesNothing)
     EXPECT_EQ((QMap<QString, int>{{"1.0", INACTIVE}, {"1.1", ACTIVE}}), statuses("/case13"));
 }
 
-// The command's own time limit holds too: a script still running at the deadline is
-// killed, and the command answers with a time-out and changes nothing.
 // A stage whose time runs out while the scripts are read is told so, as one whose
-// extraction runs out is: a time-out to try again, not a damaged package.
+// extraction runs out is: a time-out to try again, not a damaged package. The deadline
+// passes at each of the reading's checks in turn, before a member and within its data.
 TEST_F(PackageScriptsTest, ScriptsNotReadInTimeAreATimeOut)
 {
-    YDZipExtractor archive(package("1", {{"stage", SH}}));
-    const auto start = YDZipExtractor::Clock::now();
-    archive.setDeadline(start, [start] { return start + std::chrono::hours(1); });
-    try {
-        YDPackageScripts::read(archive, "shop.zip");
-        ADD_FAILURE() << "the scripts were read past the deadline";
-    } catch (const YDDaemonError& e) {
-        EXPECT_EQ(YD_ERROR_TIMEOUT, e.errorCode());
-        EXPECT_EQ("The package's scripts could not be read in time; nothing was staged, try again", e.errorString());
+    const QString zip = package("1", {{"stage", SH + "echo staged\n"}});
+    for (int checksInTime = 0;; ++checksInTime) {
+        SCOPED_TRACE(checksInTime);
+        YDZipExtractor archive(zip);
+        const auto start = YDZipExtractor::Clock::time_point();
+        auto checks = std::make_shared<int>(0);
+        archive.setDeadline(start + std::chrono::seconds(checksInTime),
+                            [=] { return start + std::chrono::seconds(++*checks); });
+        try {
+            EXPECT_EQ(1, YDPackageScripts::read(archive, zip).size());
+            EXPECT_GE(checksInTime, 2) << "read before its member and data were checked";
+            break;
+        } catch (const YDDaemonError& e) {
+            EXPECT_EQ(YD_ERROR_TIMEOUT, e.errorCode());
+            EXPECT_EQ("The package's scripts could not be read in time; nothing was staged, try again", e.errorString());
+        }
+        ASSERT_LT(checksInTime, 10);
     }
 }
 
+// The command's own time limit holds too: a script still running at the deadline is
+// killed, and the command answers with a time-out and changes nothing.
 TEST_F(PackageScriptsTest, AScriptStillRunningAtTheCommandsDeadlineIsKilledAndNothingChanges)
 {
     _service->packageScripts().setTimeLimit(std::chrono::seconds(30));

@@ -467,16 +467,17 @@ TEST_F(PackageInspectionTest, OversizedEulaIsRefusedBeforeItIsRead)
 // caller keeps, damaged EULA and icon data included, but keeps no EULA, icon or form.
 TEST_F(PackageInspectionTest, CheckingAPackageForAStageKeepsNoEulaOrIconData)
 {
-    const auto damagedEula = [this] {
-        TestZipWriter::Entry eula;
-        eula.name = "eula.txt";
-        eula.data = "terms";
-        eula.recordedCrc = 1;
+    const auto damaged = [this](const QString& element, const QString& member) {
+        TestZipWriter::Entry data;
+        data.name = member.toUtf8();
+        data.data = "terms or pixels";
+        data.recordedCrc = 1;
         TestZipWriter archive;
-        archive.add("package_descriptor.xml", "<d><name>Damaged</name><version>2</version><eula>eula.txt</eula></d>");
-        archive.add(eula);
-        archive.save(tmp.filePath("damaged.zip"));
-        return tmp.filePath("damaged.zip");
+        archive.add("package_descriptor.xml", QString("<d><name>Damaged</name><version>2</version><%1>%2</%1></d>")
+                                                  .arg(element, member).toUtf8());
+        archive.add(data);
+        archive.save(tmp.filePath(element + ".zip"));
+        return tmp.filePath(element + ".zip");
     };
     const QString packages[] = {
         PackageFixtures::package("full"),
@@ -486,7 +487,8 @@ TEST_F(PackageInspectionTest, CheckingAPackageForAStageKeepsNoEulaOrIconData)
         PackageFixtures::package("hostile_absolute_icon"),
         PackageFixtures::package("no_descriptor"),
         PackageFixtures::source("not_a_zip.zip"),
-        damagedEula(),
+        damaged("eula", "eula.txt"),
+        damaged("icon", "images/icon.png"),
     };
     for (const QString& package : packages) {
         SCOPED_TRACE(package.toStdString());
@@ -500,6 +502,9 @@ TEST_F(PackageInspectionTest, CheckingAPackageForAStageKeepsNoEulaOrIconData)
         EXPECT_EQ(7u, archive.maxMemberSize());
         EXPECT_EQ(inspected->isOk(), checked->isOk());
         EXPECT_EQ(inspected->errorString(), checked->errorString());
+        if (package.startsWith(tmp.path())) {
+            EXPECT_TRUE(checked->errorString().contains("CRC"));
+        }
         EXPECT_EQ(inspected->getApplicationName(), checked->getApplicationName());
         EXPECT_EQ(inspected->getApplicationVersion(), checked->getApplicationVersion());
         EXPECT_EQ(inspected->getPrerequisites(), checked->getPrerequisites());

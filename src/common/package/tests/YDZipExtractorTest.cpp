@@ -13,7 +13,9 @@
 #include <functional>
 #include <memory>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -748,22 +750,70 @@ TEST_F(ZipExtractorTest, ReadingFilesIntoMemoryMatchesExtractingThem)
 
 // Names the system would refuse are refused before anything is made for them: extraction
 // neither starts directories it cannot finish nor fails halfway with the system's error.
+// Names at the bounds are written, also as a path of some two thousand levels.
 TEST_F(ZipExtractorTest, NamesTooLongToWriteAreRefused)
 {
-    const QByteArray longComponent(NAME_MAX + 1, 'n');
-    const QByteArray longPath = QByteArray("d/").repeated(PATH_MAX / 2) + "f";
-    for (const QByteArray& name : {longComponent, "s/" + longComponent + "/f", longPath}) {
-        SCOPED_TRACE(name.left(80).toStdString());
-        QDir(target).removeRecursively();
-        ASSERT_TRUE(QDir().mkpath(target));
-        single(entryWith(name, "x")).save(archivePath);
-        YDZipExtractor extractor(archivePath);
-        EXPECT_FALSE(extractor.extract("*", target));
-        EXPECT_EQ(QString::fromLatin1("refusing member " + name.left(64)
-                                      + "...: its name is longer than a file name or path can be"),
-                  extractor.errorString());
+    const QByteArray levels = QByteArray("d/").repeated(PATH_MAX / 2 - 3); // 4,090 bytes
+    const struct
+    {
+        QByteArray name;
+        bool writable;
+    } cases[] = {
+        {QByteArray(NAME_MAX, 'n'), true},
+        {QByteArray(NAME_MAX + 1, 'n'), false},
+        {"s/" + QByteArray(NAME_MAX + 1, 'n') + "/f", false},
+        {levels + "fffff", true}, // PATH_MAX - 1 bytes
+        {levels + "ffffff", false},
+    };
+    // Qt cannot remove a tree whose absolute paths are longer than PATH_MAX; rm can.
+    const auto emptyTarget = [this] { return QProcess::execute("rm", {"-rf", target}) == 0 && QDir().mkpath(target); };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name.left(80).toStdString());
+        ASSERT_TRUE(emptyTarget());
+        single(entryWith(c.name, "x")).save(archivePath);
+        YDZipExtractor extracting(archivePath);
+        YDZipExtractor reading(archivePath);
+        QList<YDZipExtractor::File> read;
+        EXPECT_EQ(c.writable, extracting.extract("*", target));
+        EXPECT_EQ(c.writable, reading.readFiles("*", &read));
+        if (c.writable) {
+            ASSERT_EQ(1, read.size());
+            EXPECT_EQ(c.name, read[0].path);
+            continue;
+        }
+        const QString refusal = "refusing member " + QString::fromLatin1(c.name.left(64))
+                                + "...: its name is longer than a file name or path can be";
+        EXPECT_EQ(refusal, extracting.errorString());
+        EXPECT_EQ(refusal, reading.errorString());
         EXPECT_TRUE(QDir(target).isEmpty());
     }
+    EXPECT_TRUE(emptyTarget());
+}
+
+// However deep the members go, extraction keeps only a few directories open: a path of many
+// levels, with files on each, is written by a process allowed 64 descriptors.
+TEST_F(ZipExtractorTest, DeepMembersNeedFewDescriptors)
+{
+    TestZipWriter archive;
+    QByteArray directory;
+    for (int level = 0; level < 300; ++level) {
+        directory += "d/";
+        archive.add(directory + "f", "x");
+    }
+    archive.add("d/top", "t");
+    archive.save(archivePath);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const rlimit few{64, 64};
+        YDZipExtractor extractor(archivePath);
+        ::_exit(::setrlimit(RLIMIT_NOFILE, &few) == 0 && extractor.extract("*", target) ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(child, ::waitpid(child, &status, 0));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(QFileInfo::exists(target + "/" + QString::fromLatin1(directory) + "f"));
+    EXPECT_TRUE(QFileInfo::exists(target + "/d/top"));
 }
 
 TEST_F(ZipExtractorTest, DamagedArchivesFail)
