@@ -7,7 +7,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <cstdlib>
+#include <cstdio>
 #include <fcntl.h>
+#include <ftw.h>
 #include <unistd.h>
 
 namespace {
@@ -40,7 +42,19 @@ QString FuzzSupport::scratchFile(const QByteArray& contents)
 QString FuzzSupport::scratchDir()
 {
     const QString path = workDir().filePath("out");
-    QDir(path).removeRecursively();
+    removeTree(path);
     QDir().mkpath(path);
     return path;
+}
+
+// nftw takes names as bytes: QDir cannot remove a name that is not UTF-8, and what an input
+// left behind would change how the next one runs.
+void FuzzSupport::removeTree(const QString& path)
+{
+    ::nftw(QFile::encodeName(path).constData(),
+           [](const char* name, const struct stat*, int, FTW*) {
+               std::remove(name);
+               return 0; // on to the rest
+           },
+           16, FTW_DEPTH | FTW_PHYS);
 }

@@ -16,6 +16,8 @@ public:
     static QString scratchFile(const QByteArray& contents);
     // A fresh private directory below the system's temporary directory.
     static QString scratchDir();
+    // Removes a tree whatever its names, without following symbolic links.
+    static void removeTree(const QString& path);
 };
 
 #endif
