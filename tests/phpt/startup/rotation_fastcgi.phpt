@@ -15,7 +15,8 @@ chmod($log, 0640);
 $listener = stream_socket_server("unix://$dir/fcgi.sock", $errno, $error);
 $server = proc_open([$cgi, '-n', '-d', 'extension=' . getenv('YARL_MODULE'), '-d', "yarl.log_dir=$dir",
                      '-d', 'yarl_deployment.log_verbosity_level=3', '-d', 'yarl_deployment.log_rotation_size=1'],
-                    [0 => $listener, 1 => ['file', '/dev/null', 'w'], 2 => ['file', "$dir/server.err", 'w']], $pipes);
+                    [0 => $listener, 1 => ['file', '/dev/null', 'w'], 2 => ['file', "$dir/server.err", 'w']], $pipes,
+                    null, ['YARL_TMPDIR' => $dir] + getenv()); // the rotation semaphore's files go there
 fclose($listener);
 // The start-up line is the first line past the limit: it starts the rotation.
 for ($i = 0; $i < 200 && !glob("$dir/deployment_ext_*.log"); $i++) usleep(50000);
@@ -28,6 +29,10 @@ clearstatcache();
 printf("copy: %d filler lines, mode %o; log now %d bytes\n", substr_count(file_get_contents($copies[0]), "filler line\n"),
        fileperms($copies[0]) & 0777, filesize($log));
 echo file_get_contents("$dir/server.err");
+// The semaphore outlives the server: it is removed by the id its key file left.
+$semid = @file_get_contents("$dir/ysemfile_deployment_ext_rotationSem_semid");
+var_dump($semid !== false);
+if ($semid !== false) exec('ipcrm -s ' . (int)$semid);
 array_map('unlink', glob("$dir/*"));
 rmdir($dir);
 ?>
@@ -35,3 +40,4 @@ rmdir($dir);
 int(1)
 string(%d) "deployment_ext_%d_%d.log"
 copy: 100000 filler lines, mode 640; log now 0 bytes
+bool(true)
