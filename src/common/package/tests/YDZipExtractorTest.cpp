@@ -642,77 +642,45 @@ TEST_F(ZipExtractorTest, ReadingFilesIntoMemoryMatchesExtractingThem)
         int checksInTime = 0;
     };
     const auto path = [](int depth, const QByteArray& file) { return "s/" + QByteArray("d/").repeated(depth) + file; };
+    // An archive of these entries, in this order.
+    const auto members = [](const QList<Entry>& entries) {
+        return [entries](const QString&) {
+            TestZipWriter archive;
+            for (const Entry& entry : entries)
+                archive.add(entry);
+            return archive;
+        };
+    };
+    const auto file = entryWith;
     QList<Case> cases = {
-        {"files, directories and odd paths", [](const QString&) {
-             TestZipWriter archive;
-             archive.add("s/", "").add(entryWith("s/a.txt", "a")).add("s//b/./c.txt", "c").add("s/empty", "");
-             archive.add("other.txt", "not matched");
-             return archive;
-         }, "s/*"},
-        {"permissions", [](const QString&) {
-             TestZipWriter archive;
-             archive.add(withMode("s/run", "#!/bin/sh", S_IFREG | 04755)).add(withMode("s/ro", "r", S_IFREG | 0400));
-             archive.add("s/plain", "no Unix permissions");
-             return archive;
-         }, "s/*"},
-        {"older copy after a newer one", [](const QString&) {
-             TestZipWriter archive;
-             archive.add(dated("s/dup", "newer", 1600000000)).add(dated("s/dup", "older", 1500000000));
-             return archive;
-         }, "s/*"},
-        {"newer copy after an older one", [](const QString&) {
-             TestZipWriter archive;
-             archive.add(dated("s/dup", "older", 1500000000)).add(dated("s/./dup", "newer", 1600000000));
-             return archive;
-         }, "s/*"},
-        {"two copies of the same time", [](const QString&) {
-             TestZipWriter archive;
-             archive.add(dated("s/dup", "first", 1500000000)).add(dated("s/dup", "second", 1500000000));
-             return archive;
-         }, "s/*"},
-        {"a file where a directory is", [](const QString&) {
-             TestZipWriter archive;
-             archive.add("s/x/in", "i").add("s/x", "file");
-             return archive;
-         }, "s/*"},
-        {"a directory where a file is", [](const QString&) {
-             TestZipWriter archive;
-             archive.add("s/x", "file").add("s/x/in", "i");
-             return archive;
-         }, "s/*"},
-        {"a directory member where a file is", [](const QString&) {
-             TestZipWriter archive;
-             archive.add("s/x", "file").add("s/x/", "");
-             return archive;
-         }, "s/*"},
-        {"the longest file name and a deep path", [&](const QString&) {
-             TestZipWriter archive;
-             archive.add("s/" + QByteArray(NAME_MAX, 'n'), "n").add(path(1400, "deep"), "d").add(path(1400, "deeper"), "e");
-             return archive;
-         }, "s/*"},
-        {"a file name too long", [](const QString&) {
-             return single(entryWith("s/" + QByteArray(NAME_MAX + 1, 'n'), "n"));
-         }, "s/*"},
-        {"a directory name too long", [](const QString&) {
-             return single(entryWith("s/" + QByteArray(NAME_MAX + 1, 'n') + "/f", "n"));
-         }, "s/*"},
-        {"a path too long", [&](const QString&) { return single(entryWith(path(PATH_MAX / 2, "f"), "f")); }, "s/*"},
-        {"the deadline passes", [](const QString&) {
-             TestZipWriter archive;
-             archive.add("s/a", "a").add("s/b", "b").add("s/c", "c");
-             return archive;
-         }, "s/*", 1000, 100, 3},
-        {"nothing matches", [](const QString&) { return single(entryWith("t/a", "a")); }, "s/*"},
-        {"too many bytes", [](const QString&) {
-             TestZipWriter archive;
-             archive.add(entryWith("s/a", QByteArray(60, 'a'))).add(entryWith("s/b", QByteArray(60, 'b')));
-             return archive;
-         }, "s/*", 100},
-        {"too many members", [](const QString&) {
-             TestZipWriter archive;
-             archive.add("s/", "").add("s/a", "a").add("s/b", "b");
-             return archive;
-         }, "s/*", 1000, 2},
+        {"files, directories and odd paths",
+         members({file("s/", ""), file("s/a.txt", "a"), file("s//b/./c.txt", "c"), file("s/empty", ""),
+                  file("other.txt", "not matched")}),
+         "s/*"},
+        {"permissions",
+         members({withMode("s/run", "#!/bin/sh", S_IFREG | 04755), withMode("s/ro", "r", S_IFREG | 0400),
+                  file("s/plain", "no Unix permissions")}),
+         "s/*"},
+        {"older copy after a newer one",
+         members({dated("s/dup", "newer", 1600000000), dated("s/dup", "older", 1500000000)}), "s/*"},
+        {"newer copy after an older one",
+         members({dated("s/dup", "older", 1500000000), dated("s/./dup", "newer", 1600000000)}), "s/*"},
+        {"two copies of the same time",
+         members({dated("s/dup", "first", 1500000000), dated("s/dup", "second", 1500000000)}), "s/*"},
+        {"a file where a directory is", members({file("s/x/in", "i"), file("s/x", "file")}), "s/*"},
+        {"a directory where a file is", members({file("s/x", "file"), file("s/x/in", "i")}), "s/*"},
+        {"a directory member where a file is", members({file("s/x", "file"), file("s/x/", "")}), "s/*"},
+        {"the longest file name and a deep path",
+         members({file("s/" + QByteArray(NAME_MAX, 'n'), "n"), file(path(1400, "deep"), "d"),
+                  file(path(1400, "deeper"), "e")}),
+         "s/*"},
+        {"a file name too long", members({file("s/" + QByteArray(NAME_MAX + 1, 'n'), "n")}), "s/*"},
+        {"a directory name too long", members({file("s/" + QByteArray(NAME_MAX + 1, 'n') + "/f", "n")}), "s/*"},
+        {"a path too long", members({file(path(PATH_MAX / 2, "f"), "f")}), "s/*"},
+        {"the deadline passes", members({file("s/a", "a"), file("s/b", "b"), file("s/c", "c")}), "s/*", 1000, 100, 3},
+        {"nothing matches", members({file("t/a", "a")}), "s/*"},
+        {"too many bytes", members({file("s/a", QByteArray(60, 'a')), file("s/b", QByteArray(60, 'b'))}), "s/*", 100},
+        {"too many members", members({file("s/", ""), file("s/a", "a"), file("s/b", "b")}), "s/*", 1000, 2},
     };
     for (const HostileCase& hostile : HOSTILE_CASES) {
         if (!hostile.prepare)
